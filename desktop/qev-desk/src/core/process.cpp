@@ -1,0 +1,242 @@
+#include "process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+extern char** environ;
+
+namespace qev::proc {
+namespace {
+
+ExitStatus decode_status(int raw) {
+  if (WIFEXITED(raw)) return {true, WEXITSTATUS(raw)};
+  return {false, WIFSIGNALED(raw) ? WTERMSIG(raw) : 0};
+}
+
+void close_fd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+std::vector<std::string> merged_environment(const Command& command) {
+  std::vector<std::string> entries;
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view entry(*e);
+    auto eq = entry.find('=');
+    std::string_view name = entry.substr(0, eq);
+    bool replaced = false;
+    for (const auto& [key, value] : command.env) replaced = replaced || key == name;
+    if (!replaced) entries.emplace_back(entry);
+  }
+  for (const auto& [key, value] : command.env) entries.push_back(key + "=" + value);
+  return entries;
+}
+
+std::vector<char*> c_strings(std::vector<std::string>& items) {
+  std::vector<char*> out;
+  for (auto& item : items) out.push_back(item.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+class FileActions {
+ public:
+  FileActions() { posix_spawn_file_actions_init(&actions_); }
+  ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
+  posix_spawn_file_actions_t* get() { return &actions_; }
+
+  // Returns the parent's end of a pipe, or -1.
+  int wire(Stdio mode, int target, bool child_reads, int& child_end) {
+    switch (mode) {
+      case Stdio::inherit:
+        return -1;
+      case Stdio::null:
+        posix_spawn_file_actions_addopen(&actions_, target, "/dev/null",
+                                         child_reads ? O_RDONLY : O_WRONLY, 0);
+        return -1;
+      case Stdio::pipe: {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return -2;
+        int parent = child_reads ? fds[1] : fds[0];
+        child_end = child_reads ? fds[0] : fds[1];
+        posix_spawn_file_actions_adddup2(&actions_, child_end, target);
+        return parent;
+      }
+    }
+    return -1;
+  }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+};
+
+}  // namespace
+
+Child::Child(Child&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      out_fd_(std::exchange(other.out_fd_, -1)),
+      err_fd_(std::exchange(other.err_fd_, -1)),
+      status_(other.status_) {}
+
+Child& Child::operator=(Child&& other) noexcept {
+  if (this != &other) {
+    close_fds();
+    pid_ = std::exchange(other.pid_, -1);
+    out_fd_ = std::exchange(other.out_fd_, -1);
+    err_fd_ = std::exchange(other.err_fd_, -1);
+    status_ = other.status_;
+  }
+  return *this;
+}
+
+Child::~Child() { close_fds(); }
+
+void Child::close_fds() {
+  close_fd(out_fd_);
+  close_fd(err_fd_);
+}
+
+std::optional<ExitStatus> Child::try_wait() {
+  if (status_) return status_;
+  int raw = 0;
+  pid_t r = waitpid(pid_, &raw, WNOHANG);
+  if (r == pid_) status_ = decode_status(raw);
+  return status_;
+}
+
+ExitStatus Child::wait() {
+  if (status_) return *status_;
+  int raw = 0;
+  pid_t r;
+  do {
+    r = waitpid(pid_, &raw, 0);
+  } while (r < 0 && errno == EINTR);
+  status_ = r == pid_ ? decode_status(raw) : ExitStatus{false, 0};
+  return *status_;
+}
+
+void Child::kill() {
+  if (!status_ && pid_ > 0) ::kill(pid_, SIGKILL);
+}
+
+std::string Child::read_stdout() {
+  std::string out = read_fd_to_end(out_fd_);
+  close_fd(out_fd_);
+  return out;
+}
+
+std::string Child::read_stderr() {
+  std::string out = read_fd_to_end(err_fd_);
+  close_fd(err_fd_);
+  return out;
+}
+
+void Child::close_stderr() { close_fd(err_fd_); }
+
+std::string read_fd_to_end(int fd) {
+  std::string out;
+  if (fd < 0) return out;
+  char buffer[16384];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      out.append(buffer, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  return out;
+}
+
+std::variant<Child, SysError> spawn(const Command& command) {
+  FileActions actions;
+  int in_child = -1, out_child = -1, err_child = -1;
+  int in_parent = actions.wire(command.in, STDIN_FILENO, true, in_child);
+  int out_parent = actions.wire(command.out, STDOUT_FILENO, false, out_child);
+  int err_parent = actions.wire(command.err, STDERR_FILENO, false, err_child);
+  auto close_all = [&] {
+    for (int* fd : {&in_child, &out_child, &err_child, &in_parent, &out_parent, &err_parent})
+      if (*fd >= 0) close_fd(*fd);
+  };
+  if (in_parent == -2 || out_parent == -2 || err_parent == -2) {
+    int error = errno;
+    close_all();
+    return SysError{error};
+  }
+  if (command.cwd) posix_spawn_file_actions_addchdir_np(actions.get(), command.cwd->c_str());
+
+  std::vector<std::string> argv_store{command.program};
+  argv_store.insert(argv_store.end(), command.args.begin(), command.args.end());
+  std::vector<std::string> env_store = merged_environment(command);
+  auto argv = c_strings(argv_store);
+  auto envp = c_strings(env_store);
+
+  bool bare = command.program.find('/') == std::string::npos;
+  pid_t pid = -1;
+  int error = bare ? posix_spawnp(&pid, command.program.c_str(), actions.get(), nullptr,
+                                  argv.data(), envp.data())
+                   : posix_spawn(&pid, command.program.c_str(), actions.get(), nullptr,
+                                 argv.data(), envp.data());
+  close_fd(in_child);
+  close_fd(out_child);
+  close_fd(err_child);
+  // Standard input is only ever null or inherited here; a pipe to it is closed at once.
+  close_fd(in_parent);
+  if (error != 0) {
+    close_fd(out_parent);
+    close_fd(err_parent);
+    return SysError{error};
+  }
+  return Child(pid, out_parent, err_parent);
+}
+
+std::variant<Output, SysError> run_capture(Command command) {
+  command.in = Stdio::null;
+  command.out = Stdio::pipe;
+  command.err = Stdio::pipe;
+  auto spawned = spawn(command);
+  if (auto* error = std::get_if<SysError>(&spawned)) return *error;
+  Child& child = std::get<Child>(spawned);
+
+  Output output;
+  pollfd fds[2] = {{child.stdout_fd(), POLLIN, 0}, {child.stderr_fd(), POLLIN, 0}};
+  std::string* sinks[2] = {&output.out, &output.err};
+  int open_streams = 2;
+  char buffer[16384];
+  while (open_streams > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        fds[i].fd = -1;
+        --open_streams;
+      }
+    }
+  }
+  output.status = child.wait();
+  return output;
+}
+
+std::variant<ExitStatus, SysError> run_wait(const Command& command) {
+  auto spawned = spawn(command);
+  if (auto* error = std::get_if<SysError>(&spawned)) return *error;
+  return std::get<Child>(spawned).wait();
+}
+
+}  // namespace qev::proc

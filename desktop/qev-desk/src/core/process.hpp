@@ -1,0 +1,87 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "sys_error.hpp"
+
+namespace qev::proc {
+
+enum class Stdio { inherit, null, pipe };
+
+struct Command {
+  std::string program;  // an absolute path, or a bare name looked up on PATH
+  std::vector<std::string> args;
+  std::optional<std::string> cwd;
+  std::vector<std::pair<std::string, std::string>> env;  // set or replaced, in order
+  Stdio in = Stdio::inherit;
+  Stdio out = Stdio::inherit;
+  Stdio err = Stdio::inherit;
+};
+
+struct ExitStatus {
+  bool exited = false;  // false: ended by a signal
+  int code = 0;         // exit code, or the signal number
+  bool success() const { return exited && code == 0; }
+};
+
+// A started child process. Move-only; dropping it closes the parent's pipe ends
+// and neither stops nor waits for the process.
+class Child {
+ public:
+  Child(Child&& other) noexcept;
+  Child& operator=(Child&& other) noexcept;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child();
+
+  pid_t pid() const { return pid_; }
+  int stdout_fd() const { return out_fd_; }
+  int stderr_fd() const { return err_fd_; }
+
+  // Non-blocking: the exit status once the child has ended. A failed poll
+  // counts as still running.
+  std::optional<ExitStatus> try_wait();
+  ExitStatus wait();
+  // SIGKILL, unless the exit was already collected. Errors are ignored.
+  void kill();
+  bool reaped() const { return status_.has_value(); }
+
+  // Reads a pipe to its end and closes it. Empty when the stream is not a pipe.
+  std::string read_stdout();
+  std::string read_stderr();
+  void close_stderr();
+
+ private:
+  friend std::variant<Child, SysError> spawn(const Command&);
+  Child(pid_t pid, int out_fd, int err_fd) : pid_(pid), out_fd_(out_fd), err_fd_(err_fd) {}
+  void close_fds();
+
+  pid_t pid_ = -1;
+  int out_fd_ = -1;
+  int err_fd_ = -1;
+  std::optional<ExitStatus> status_;
+};
+
+std::variant<Child, SysError> spawn(const Command& command);
+
+struct Output {
+  ExitStatus status;
+  std::string out;
+  std::string err;
+};
+
+// Spawns with stdin null and stdout/stderr piped, reads both and waits.
+std::variant<Output, SysError> run_capture(Command command);
+
+// Spawns and waits, streams as given in the command.
+std::variant<ExitStatus, SysError> run_wait(const Command& command);
+
+std::string read_fd_to_end(int fd);
+
+}  // namespace qev::proc

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qev::text {
+
+// Unicode white space (the White_Space property) trimmed at both ends of UTF-8 text.
+std::string_view trim(std::string_view s);
+
+// "+"? then one or more ASCII digits, no overflow.
+std::optional<std::uint16_t> parse_u16(std::string_view s);
+std::optional<std::uint32_t> parse_u32(std::string_view s);
+std::optional<std::uint64_t> parse_u64(std::string_view s);
+
+bool is_valid_utf8(std::string_view bytes);
+
+// Invalid sequences become U+FFFD, one per maximal invalid subpart.
+std::string lossy_utf8(std::string_view bytes);
+
+// The first n Unicode characters of valid UTF-8 text.
+std::string_view first_chars(std::string_view utf8, std::size_t n);
+
+// The longest suffix of at most max_bytes that starts on a character boundary.
+std::string_view utf8_tail(std::string_view utf8, std::size_t max_bytes);
+
+std::string_view trim_trailing_slashes(std::string_view s);
+
+}  // namespace qev::text
