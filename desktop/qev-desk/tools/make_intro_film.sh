@@ -13,7 +13,7 @@ duration=18
 fps=30
 poster_at=7
 # About 8 MB for the whole film.
-video_kbps="${VIDEO_KBPS:-3450}"
+video_kbps="${VIDEO_KBPS:-3570}"
 
 [[ -f "$font" ]] || { echo "missing font: $font" >&2; exit 1; }
 command -v ffmpeg >/dev/null || { echo "ffmpeg not found on PATH" >&2; exit 1; }
@@ -21,8 +21,8 @@ command -v ffmpeg >/dev/null || { echo "ffmpeg not found on PATH" >&2; exit 1; }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# Light is computed on a small canvas and scaled up: the gradients are smooth,
-# so nothing is lost and rendering stays fast.
+# Light is computed once on a small canvas and scaled up for each pass: the
+# gradients are smooth, so nothing is lost, and the per-pixel expressions stay cheap.
 # u, v: position in the frame (0..1); x distances are widened to 16:9 so the blobs stay round.
 blob() { # centre-x centre-y radius
   echo "exp(-((($1)-X/W)*1.78*(($1)-X/W)*1.78+(($2)-Y/H)*(($2)-Y/H))/(2*$3*$3))"
@@ -44,18 +44,22 @@ red="$(channel 0 0 0 77)"
 green="$(channel 11 61 92 143)"
 blue="$(channel 28 166 226 255)"
 
-word_alpha="0.07*min(1,max(0,(t-1.5)/4))"
+ffmpeg -hide_banner -loglevel error -y \
+  -f lavfi -i "color=c=black:s=192x108:r=$fps:d=$duration" \
+  -vf "format=gbrp,geq=r='$red':g='$green':b='$blue'" \
+  -c:v ffv1 "$work/light.mkv"
+
+word_alpha="0.06*min(1,max(0,(t-1.5)/4))"
 filter="\
-geq=r='$red':g='$green':b='$blue',\
 scale=1920:1080:flags=bicubic,\
-drawtext=fontfile='$font':text=KELVO:fontsize=460:fontcolor=white:alpha='$word_alpha':x=(w-text_w)/2+40*sin(2*PI*t/$duration):y=(h-text_h)/2+20,\
+drawtext=fontfile='$font':text=KELVO:fontsize=480:fontcolor=0x4d8fff:alpha='$word_alpha':x=(w-text_w)/2+40*sin(2*PI*t/$duration):y=(h-text_h)/2+20,\
 gblur=sigma=10,\
 noise=alls=5:allf=t:all_seed=7,\
 format=yuv420p"
 
 encode() { # pass output
   ffmpeg -hide_banner -loglevel error -y \
-    -f lavfi -i "color=c=black:s=384x216:r=$fps:d=$duration" \
+    -i "$work/light.mkv" \
     -vf "$filter" -an \
     -c:v libx264 -preset medium -profile:v high -pix_fmt yuv420p \
     -b:v "${video_kbps}k" -maxrate "$((video_kbps * 2))k" -bufsize "$((video_kbps * 4))k" \
