@@ -38,7 +38,9 @@ std::size_t valid_sequence(std::string_view s, std::size_t i, std::size_t& consu
 }
 
 char32_t decode(std::string_view s, std::size_t i, std::size_t len) {
-  auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k])); };
+  auto b = [&](std::size_t k) {
+    return static_cast<char32_t>(static_cast<unsigned char>(s[i + k]));
+  };
   switch (len) {
     case 1:
       return b(0);
@@ -53,11 +55,13 @@ char32_t decode(std::string_view s, std::size_t i, std::size_t len) {
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
-bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool is_continuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 template <class T>
 std::optional<T> parse_unsigned(std::string_view s) {
@@ -93,6 +97,27 @@ std::string_view trim(std::string_view s) {
     end = start;
   }
   return s.substr(begin, end - begin);
+}
+
+std::vector<std::string_view> split_white_space(std::string_view s) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0, i = 0;
+  auto close_piece = [&](std::size_t end) {
+    if (end > start) pieces.push_back(s.substr(start, end - start));
+  };
+  while (i < s.size()) {
+    std::size_t consumed;
+    std::size_t len = valid_sequence(s, i, consumed);
+    if (len != 0 && is_white_space(decode(s, i, len))) {
+      close_piece(i);
+      start = i + len;
+      i += len;
+    } else {
+      i += len != 0 ? len : consumed;
+    }
+  }
+  close_piece(s.size());
+  return pieces;
 }
 
 std::optional<std::uint16_t> parse_u16(std::string_view s) {

@@ -5,11 +5,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qev::text {
 
 // Unicode white space (the White_Space property) trimmed at both ends of UTF-8 text.
 std::string_view trim(std::string_view s);
+
+// The pieces of UTF-8 text between runs of Unicode white space, none empty.
+std::vector<std::string_view> split_white_space(std::string_view s);
 
 // "+"? then one or more ASCII digits, no overflow.
 std::optional<std::uint16_t> parse_u16(std::string_view s);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "build_settings.hpp"
+#include "home.hpp"
+#include "preflight/report.hpp"
+
+namespace qev::preflight {
+
+inline constexpr char kChromeExecutable[] =
+    "/Applications/Google Chrome.app/Contents/MacOS/Google Chrome";
+
+// What the checks depend on besides the tools found on PATH. The defaults are
+// the running application's; tests hand in their own.
+struct Settings {
+  std::string identifier = build::kIdentifier;
+  std::optional<std::string> home = home_folder();
+  std::string chrome_executable = kChromeExecutable;
+  std::string os_name = build::kOsName;
+  std::string arch_name = build::kArchName;
+};
+
+// Measures this machine and builds the eight checks. Never fails: a
+// measurement that cannot be made fails its check. Runs `sw_vers`, `sysctl`
+// and `df` from PATH, one after the other.
+Report run(const Settings& settings = Settings{});
+
+}  // namespace qev::preflight
