@@ -1,0 +1,77 @@
+#include "apply.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include "bundle.hpp"
+#include "process.hpp"
+#include "signature.hpp"
+#include "text.hpp"
+#include "text_argument.hpp"
+
+namespace qev::update {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kNotAPackage[] = "Pick KELVO Desk.app (the application package), not the DMG.";
+constexpr char kNoIdentifier[] = "Could not read the chosen app’s identifier.";
+constexpr char kCopyFailed[] = "Could not copy the new app onto the installed one.";
+
+// The last component that names something: "." components and trailing
+// slashes are skipped; a root or ".." names nothing.
+std::optional<std::string> last_name(const std::string& path) {
+  std::optional<std::string> last;
+  for (const fs::path& part : fs::path(path)) {
+    std::string name = part.string();
+    if (name.empty() || name == ".") continue;
+    last = std::move(name);
+  }
+  if (!last || *last == "/" || *last == "..") return std::nullopt;
+  return last;
+}
+
+bool names_a_package(const std::string& path) {
+  auto name = last_name(path);
+  return name && text::is_valid_utf8(*name) && name->ends_with(".app");
+}
+
+Outcome<std::string> identifier_of(const std::string& package, const Tools& tools) {
+  std::string plist = (fs::path(package) / "Contents/Info.plist").string();
+  auto run =
+      proc::run_capture({tools.defaults, {"read", text_argument(plist), "CFBundleIdentifier"}});
+  if (auto* error = std::get_if<SysError>(&run)) return Failure{error->text()};
+  auto& output = std::get<proc::Output>(run);
+  if (!output.status.success()) return Failure{kNoIdentifier};
+  return std::string(text::trim(text::lossy_utf8(output.out)));
+}
+
+}  // namespace
+
+Outcome<std::string> apply_src_app(const std::string& package_path, const InstallContext& context) {
+  if (!names_a_package(package_path)) return Failure{kNotAPackage};
+
+  auto identifier = identifier_of(package_path, context.tools);
+  if (auto* failure = std::get_if<Failure>(&identifier)) return *failure;
+  const std::string& theirs = std::get<std::string>(identifier);
+  if (theirs != context.identifier)
+    return Failure{"That app is " + theirs + ", not " + context.identifier +
+                   ". Refusing to replace KELVO Desk."};
+
+  if (auto refusal = signature_refusal(package_path, context)) return Failure{*refusal};
+
+  std::string destination = host::dest_app(context.executable);
+  fs::path parent = fs::path(destination).parent_path();
+  if (!parent.empty()) {
+    std::error_code error;
+    fs::create_directories(parent, error);
+    if (error) return Failure{SysError{error.value()}.text()};
+  }
+
+  auto copy = proc::run_wait({context.tools.ditto, {package_path, destination}});
+  if (auto* error = std::get_if<SysError>(&copy)) return Failure{"ditto: " + error->text()};
+  if (!std::get<proc::ExitStatus>(copy).success()) return Failure{kCopyFailed};
+  return destination;
+}
+
+}  // namespace qev::update

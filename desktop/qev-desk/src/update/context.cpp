@@ -1,0 +1,18 @@
+#include "context.hpp"
+
+#include "build_settings.hpp"
+#include "bundle.hpp"
+#include "platform_paths.hpp"
+
+namespace qev::update {
+
+InstallContext InstallContext::of_running_app() {
+  return {Tools{}, build::kIdentifier, host::current_executable()};
+}
+
+UpdateContext UpdateContext::of_running_app() {
+  return {InstallContext::of_running_app(), FeedSources::standard(), user_temp_folder(),
+          update::volumes_root()};
+}
+
+}  // namespace qev::update

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "feed.hpp"
+#include "tools.hpp"
+
+namespace qev::update {
+
+// What the package check and copy need from the running application.
+struct InstallContext {
+  Tools tools;
+  std::string identifier;                 // the application identifier
+  std::optional<std::string> executable;  // the running executable, when known
+
+  static InstallContext of_running_app();
+};
+
+// What a feed update needs besides that.
+struct UpdateContext {
+  InstallContext install;
+  FeedSources feed;
+  std::string temp_folder;   // where the download goes
+  std::string volumes_root;  // see platform_paths.hpp
+
+  static UpdateContext of_running_app();
+};
+
+}  // namespace qev::update

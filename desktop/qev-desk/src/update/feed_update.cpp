@@ -1,0 +1,138 @@
+#include "feed_update.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include "apply.hpp"
+#include "attach_output.hpp"
+#include "build_settings.hpp"
+#include "feed.hpp"
+#include "mount.hpp"
+#include "process.hpp"
+#include "text.hpp"
+#include "text_argument.hpp"
+#include "version.hpp"
+
+namespace qev::update {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uintmax_t kSmallestImage = 1'000'000;
+
+using StepFailure = std::optional<std::string>;
+
+StepFailure download(const UpdateContext& context, const std::string& dmg,
+                     const std::string& path) {
+  fs::path parent = fs::path(path).parent_path();
+  if (!parent.empty()) {
+    std::error_code error;
+    fs::create_directories(parent, error);
+    if (error) return SysError{error.value()}.text();
+  }
+  // The address goes after "--" and without globbing, so curl takes it as
+  // one URL whatever it holds.
+  auto run = proc::run_wait({context.install.tools.curl,
+                             {"-fL", "--retry", "2", "--max-time", "300", "--globoff", "-o",
+                              text_argument(path), "--", dmg}});
+  if (auto* error = std::get_if<SysError>(&run)) return "download: " + error->text();
+  if (!std::get<proc::ExitStatus>(run).success()) return "Could not download the update.";
+
+  std::error_code error;
+  std::uintmax_t size = fs::file_size(path, error);
+  if (error || size < kSmallestImage) return "Downloaded file is too small to be the app.";
+  return std::nullopt;
+}
+
+// The name of the first entry with the extension "app", in listing order.
+Outcome<std::string> find_package(const std::string& mount_point) {
+  std::error_code error;
+  fs::directory_iterator entries(mount_point, error);
+  if (error) return Failure{SysError{error.value()}.text()};
+  for (; entries != fs::directory_iterator(); entries.increment(error)) {
+    if (error) break;
+    std::string name = entries->path().filename().string();
+    if (has_app_extension(name)) return name;
+  }
+  return Failure{"No KELVO Desk.app inside the disk image."};
+}
+
+// Steps on the attached image; the image is detached before this returns.
+StepFailure install_from_volume(const JobReporter& report, const UpdateContext& context,
+                                const std::string& mount_point, std::string device) {
+  Mount mount(context.install.tools.hdiutil, std::move(device));
+  auto package = find_package(mount_point);
+  if (auto* failure = std::get_if<Failure>(&package)) return failure->message;
+
+  report.push("verify", 74, "Checking bundle id…");
+  report.push("install", 86, "Installing over Applications…");
+  std::string package_path = (fs::path(mount_point) / std::get<std::string>(package)).string();
+  auto installed = apply_src_app(package_path, context.install);
+  if (auto* failure = std::get_if<Failure>(&installed)) return failure->message;
+  return std::nullopt;
+}
+
+StepFailure attach_and_install(const JobReporter& report, const UpdateContext& context,
+                               const std::string& image) {
+  auto run =
+      proc::run_capture({context.install.tools.hdiutil,
+                         {"attach", "-nobrowse", "-readonly", "-noidme", text_argument(image)}});
+  if (auto* error = std::get_if<SysError>(&run)) return "hdiutil attach: " + error->text();
+  auto& output = std::get<proc::Output>(run);
+  if (!output.status.success()) return "Could not open the downloaded disk image.";
+
+  AttachInfo attached = read_attach_output(text::lossy_utf8(output.out));
+  std::string mount_point = context.volumes_root + attached.mount_point;
+  std::error_code error;
+  if (attached.mount_point.empty() || !fs::exists(mount_point, error))
+    return "The disk image did not mount.";
+  return install_from_volume(report, context, mount_point, std::move(attached.device));
+}
+
+}  // namespace
+
+std::optional<std::string> download_refusal(const FeedFile& feed) {
+  const std::string& version = feed.version;
+  if (text::trim(version).empty() || version.find('/') != std::string::npos ||
+      version.find("..") != std::string::npos || version.find('\0') != std::string::npos)
+    return "Update feed version is not usable as a file name.";
+  if (!feed.dmg.starts_with("https://") && !feed.dmg.starts_with("http://"))
+    return "Update feed dmg is not an http:// or https:// address.";
+  return std::nullopt;
+}
+
+std::string download_path(const std::string& temp_folder, std::string_view version) {
+  return (fs::path(temp_folder) / ("KELVO-Desk_" + std::string(version) + "_aarch64.dmg")).string();
+}
+
+bool has_app_extension(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  return dot != std::string_view::npos && dot > 0 && name.substr(dot + 1) == "app";
+}
+
+void run_feed_update(const JobReporter& report, const UpdateContext& context) {
+  report.push("starting", 4, "Checking the update feed…");
+  auto loaded = load_feed(context.feed, context.install.tools);
+  if (auto* failure = std::get_if<Failure>(&loaded)) return report.fail(failure->message);
+  const FeedFile& feed = std::get<FeedFile>(loaded);
+
+  if (!version_newer(feed.version, build::kVersion)) {
+    report.push("done", 100, "Already on " + feed.version + ".");
+    return report.ok();
+  }
+  if (auto refusal = download_refusal(feed)) return report.fail(*refusal);
+
+  report.push("fetch", 12, "Downloading KELVO Desk " + feed.version + "…");
+  std::string image = download_path(context.temp_folder, feed.version);
+  if (auto failure = download(context, feed.dmg, image)) return report.fail(*failure);
+
+  report.push("verify", 62, "Opening the disk image…");
+  if (auto failure = attach_and_install(report, context, image)) return report.fail(*failure);
+
+  std::error_code ignored;
+  fs::remove(image, ignored);
+  report.push("done", 100, "Installed. Relaunch to run the new build.");
+  report.ok();
+}
+
+}  // namespace qev::update

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "context.hpp"
+
+namespace qev::update {
+
+// The package that holds the running executable, when it runs from one.
+std::optional<std::string> running_package(const std::optional<std::string>& executable);
+
+// The team named by "TeamIdentifier=" in the signature tool's description;
+// nothing when the line is missing or says "not set".
+std::optional<std::string> team_in_description(std::string_view utf8_text);
+
+// Checks that `package` carries a valid signature over all its nested code
+// and that it is signed by the same team as the running package. Returns the
+// refusal message, or nothing when the package may be installed. A running
+// package without a team identity cannot vouch for anything, so every package
+// is refused then.
+std::optional<std::string> signature_refusal(const std::string& package,
+                                             const InstallContext& context);
+
+}  // namespace qev::update

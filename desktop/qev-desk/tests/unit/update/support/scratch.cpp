@@ -1,0 +1,96 @@
+#include "scratch.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "build_settings.hpp"
+#include "process.hpp"
+
+namespace qev::testing {
+
+namespace fs = std::filesystem;
+
+ScratchDir::ScratchDir() {
+  std::string pattern = (fs::temp_directory_path() / "qev-update-test.XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+  path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  // Tests may leave read-only folders behind.
+  std::error_code ignored;
+  for (auto it = fs::recursive_directory_iterator(path_, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    if (!it->is_symlink(ignored))
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+  fs::remove_all(path_, ignored);
+}
+
+void write_file(const fs::path& path, std::string_view content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void write_script(const fs::path& path, std::string_view body) {
+  write_file(path, "#!/bin/sh\n" + std::string(body) + "\n");
+  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+}
+
+std::string standin(std::string_view name) {
+  return std::string(build::kProjectDir) + "/tools/macos/" + std::string(name);
+}
+
+std::string shell_quote(std::string_view value) {
+  std::string quoted = "'";
+  for (char c : value) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+void run_shell(const std::string& command_line) {
+  auto run = proc::run_capture({"/bin/sh", {"-c", command_line}});
+  ASSERT_TRUE(std::holds_alternative<proc::Output>(run)) << command_line;
+  auto& output = std::get<proc::Output>(run);
+  ASSERT_TRUE(output.status.success()) << command_line << "\n" << output.err;
+}
+
+void make_package(const fs::path& package, std::string_view identifier, std::string_view build,
+                  std::size_t pad_bytes) {
+  write_file(package / "Contents/Info.plist",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+             "\t<key>CFBundleName</key>\n\t<string>KELVO Desk</string>\n"
+             "\t<key>CFBundleIdentifier</key>\n\t<string>" +
+                 std::string(identifier) + "</string>\n</dict>\n</plist>\n");
+  write_script(package / "Contents/MacOS/qev-desk", "echo KELVO Desk");
+  write_file(package / "Contents/Resources/build.txt", build);
+  if (pad_bytes > 0)
+    write_file(package / "Contents/Resources/pad.bin", std::string(pad_bytes, 'p'));
+}
+
+void sign_package(const fs::path& package, std::string_view team) {
+  run_shell(shell_quote(standin("codesign")) + " --force --sign " + shell_quote(team) + " " +
+            shell_quote(package.string()));
+}
+
+std::string make_image(const fs::path& volume_folder) {
+  fs::path image = volume_folder.parent_path() / (volume_folder.filename().string() + ".dmg");
+  run_shell("tar -cf " + shell_quote(image.string()) + " -C " +
+            shell_quote(volume_folder.parent_path().string()) + " " +
+            shell_quote(volume_folder.filename().string()));
+  return read_file(image);
+}
+
+}  // namespace qev::testing

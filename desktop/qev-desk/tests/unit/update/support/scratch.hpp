@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace qev::testing {
+
+// A fresh folder under the temporary folder, removed with everything in it.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void write_file(const std::filesystem::path& path, std::string_view content);
+std::string read_file(const std::filesystem::path& path);
+
+// An executable shell script.
+void write_script(const std::filesystem::path& path, std::string_view body);
+
+// A stand-in from tools/macos.
+std::string standin(std::string_view name);
+
+// Runs a command line through /bin/sh and fails the test when it does not end with 0.
+void run_shell(const std::string& command_line);
+
+// Quotes a value for /bin/sh.
+std::string shell_quote(std::string_view value);
+
+// An application package: Contents/Info.plist naming `identifier`, an
+// executable Contents/MacOS/qev-desk and Contents/Resources/build.txt holding
+// `build`, plus a padding file of `pad_bytes` bytes.
+void make_package(const std::filesystem::path& package, std::string_view identifier,
+                  std::string_view build, std::size_t pad_bytes = 0);
+
+// Signs with the stand-in signature tool; "-" signs without a team.
+void sign_package(const std::filesystem::path& package, std::string_view team);
+
+// A disk image for the stand-in hdiutil: a tar archive of one volume folder.
+std::string make_image(const std::filesystem::path& volume_folder);
+
+}  // namespace qev::testing
