@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "guarded.hpp"
+#include "host/host_state.hpp"
+#include "preflight/preflight.hpp"
+#include "records.hpp"
+#include "shell/shell.hpp"
+#include "update/context.hpp"
+
+namespace qev::app {
+
+inline constexpr char kMainLabel[] = "main";
+inline constexpr char kDefaultBase[] = "http://127.0.0.1:7480";
+
+struct LastPreflight {
+  Guarded<std::optional<preflight::Report>> report;
+};
+
+struct PendingLaunch {
+  Guarded<std::optional<std::string>> desk_url;
+};
+
+// The long-running operations the boot sequence and commands call, injectable
+// so that their ordering and messages can be tested without a Mac.
+struct Services {
+  std::function<preflight::Report()> run_preflight;
+  std::function<std::optional<std::string>(host::HostState&)> ensure_host;
+  update::UpdateContext update;  // tools, identity, executable, feed sources
+};
+
+// The application handle: copied freely, handed to threads.
+struct App {
+  shell::Shell* shell = nullptr;
+  Records records;
+  Services services;
+};
+using AppHandle = std::shared_ptr<App>;
+
+}  // namespace qev::app

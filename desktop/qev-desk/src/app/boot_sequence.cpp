@@ -1,0 +1,68 @@
+#include "boot_sequence.hpp"
+
+#include "desk_url.hpp"
+#include "page_scripts.hpp"
+
+namespace qev::app {
+namespace {
+
+bool main_view(App& app) { return app.shell && app.shell->has_webview(kMainLabel); }
+
+std::optional<std::string> report_json(const preflight::Report& report) {
+  try {
+    return preflight::to_json(report);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void set_status(App& app, std::string_view message) {
+  if (!main_view(app)) return;
+  app.shell->eval(kMainLabel, status_script(message));
+}
+
+void run_boot_sequence(const AppHandle& app) {
+  preflight::Report report = app->services.run_preflight();
+  if (auto* last = app->records.get<LastPreflight>())
+    last->report.with([&](std::optional<preflight::Report>& kept) { kept = report; });
+  if (main_view(*app))
+    if (auto json = report_json(report)) app->shell->eval(kMainLabel, preflight_delivery(*json));
+  if (!report.ok) return;
+
+  auto* host = app->records.get<host::HostState>();
+  if (host) {
+    if (auto error = app->services.ensure_host(*host)) {
+      set_status(*app, *error);
+      return;
+    }
+  }
+  std::string desk_url = (host ? host->base() : std::string(kDefaultBase)) + "/login";
+  if (auto problem = url_problem(desk_url)) {
+    set_status(*app, "Bad desk URL: " + *problem);
+    return;
+  }
+  if (auto* pending = app->records.get<PendingLaunch>())
+    pending->desk_url.with([&](std::optional<std::string>& kept) { kept = desk_url; });
+  if (main_view(*app)) app->shell->eval(kMainLabel, desk_ready_delivery(desk_url));
+}
+
+void on_page_load(App& app, std::string_view label) {
+  if (!app.shell) return;
+  app.shell->eval(label, std::string(kInitScript));
+  if (main_view(app)) glass::apply(app.shell->appkit(kMainLabel));
+  if (auto* last = app.records.get<LastPreflight>()) {
+    last->report.with([&](const std::optional<preflight::Report>& kept) {
+      if (!kept) return;
+      if (auto json = report_json(*kept)) app.shell->eval(label, preflight_delivery(*json));
+    });
+  }
+  if (auto* pending = app.records.get<PendingLaunch>()) {
+    pending->desk_url.with([&](const std::optional<std::string>& kept) {
+      if (kept) app.shell->eval(label, desk_ready_delivery(*kept));
+    });
+  }
+}
+
+}  // namespace qev::app

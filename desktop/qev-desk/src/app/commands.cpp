@@ -1,0 +1,119 @@
+#include "commands.hpp"
+
+#include <unistd.h>
+
+#include <array>
+#include <thread>
+#include <utility>
+
+#include "host/bundle.hpp"
+#include "host/status.hpp"
+#include "update/commands.hpp"
+#include "update/info.hpp"
+
+namespace qev::app {
+namespace {
+
+using shell::Call;
+using Command = void (*)(const AppHandle&, const Call&);
+
+void answer(const Call& call, const update::CommandResult& result) {
+  if (result.ok)
+    call.responder->resolve(result.payload);
+  else
+    call.responder->reject(result.payload);
+}
+
+void app_info(const AppHandle& app, const Call& call) {
+  call.responder->resolve(update::app_info_json(update::app_info(app->services.update.install)));
+}
+
+void host_status(const AppHandle& app, const Call& call) {
+  auto* host = app->records.get<host::HostState>();
+  if (!host) {
+    // Start-up always registers the record; answer as a fresh one would.
+    host::HostState fresh;
+    call.responder->resolve(host::host_status(fresh, app->services.update.install.tools.curl));
+    return;
+  }
+  call.responder->resolve(host::host_status(*host, app->services.update.install.tools.curl));
+}
+
+void relaunch_app(const AppHandle& app, const Call& call) {
+  const auto& install = app->services.update.install;
+  proc::Command open{install.tools.open, {host::dest_app(install.executable)}};
+  auto started = proc::spawn(open);
+  if (auto* error = std::get_if<SysError>(&started)) {
+    call.responder->reject(error->text());
+    return;
+  }
+  if (!app->shell || !app->shell->request_exit(0)) {
+    if (auto* host = app->records.get<host::HostState>()) host::on_main_window_destroyed(*host);
+    _exit(0);
+  }
+  call.responder->resolve("null");
+}
+
+void preflight_report(const AppHandle& app, const Call& call) {
+  call.responder->resolve(preflight::to_json(app->services.run_preflight()));
+}
+
+void update_job_status(const AppHandle& app, const Call& call) {
+  auto* state = app->records.get<update::UpdateState>();
+  update::UpdateState fresh;
+  call.responder->resolve(update::update_job_status(state ? *state : fresh));
+}
+
+void start_feed_update(const AppHandle& app, const Call& call) {
+  auto state = app->records.shared<update::UpdateState>();
+  if (!state) state = std::make_shared<update::UpdateState>();
+  answer(call, update::start_feed_update(state, app->services.update));
+}
+
+void update_feed_status(const AppHandle& app, const Call& call) {
+  // Answered later from a task of its own; the feed check may take 24 s.
+  std::thread([context = app->services.update, responder = call.responder] {
+    update::FeedStatus status;
+    try {
+      status = update::feed_status_sync(context);
+    } catch (...) {
+      status = update::fallback_feed_status(context.install);
+    }
+    responder->resolve(update::feed_status_json(status));
+  }).detach();
+}
+
+void install_app_from_disk(const AppHandle& app, const Call& call) {
+  auto state = app->records.shared<update::UpdateState>();
+  if (!state) state = std::make_shared<update::UpdateState>();
+  update::FolderPicker pick = [&]() -> std::optional<std::string> {
+    if (!app->shell) return std::nullopt;
+    return app->shell->pick_folder(update::kPickerTitle);
+  };
+  answer(call, update::install_app_from_disk(*state, app->services.update.install, pick));
+}
+
+constexpr std::array<std::pair<std::string_view, Command>, 8> kCommands{{
+    {"app_info", &app_info},
+    {"host_status", &host_status},
+    {"relaunch_app", &relaunch_app},
+    {"preflight_report", &preflight_report},
+    {"update_job_status", &update_job_status},
+    {"start_feed_update", &start_feed_update},
+    {"update_feed_status", &update_feed_status},
+    {"install_app_from_disk", &install_app_from_disk},
+}};
+
+}  // namespace
+
+bool handle_command(const AppHandle& app, const Call& call) {
+  for (const auto& [name, command] : kCommands) {
+    if (name == call.name) {
+      command(app, call);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace qev::app

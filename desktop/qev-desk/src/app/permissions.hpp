@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qev::acl {
+
+struct PermissionList {
+  std::vector<std::string> windows;
+  std::vector<std::string> origins;  // "scheme://host[:port|:*]"
+  std::vector<std::string> commands;
+  std::vector<std::string> operations;  // "area.name"
+};
+
+// The list shipped with the application (permissions/main.json).
+const PermissionList& shipped();
+PermissionList parse(std::string_view json);
+
+// Whether an origin as the engine reports it ("http://127.0.0.1:7480")
+// matches a pattern; ":*" admits any port, no port only the default one.
+bool origin_matches(std::string_view pattern, std::string_view origin);
+
+// Shell operations are named "area.name"; page commands carry no dot.
+bool is_operation(std::string_view name);
+
+// nullopt when the call may go on; otherwise the refusal text.
+std::optional<std::string> refusal(const PermissionList& list, std::string_view window_label,
+                                   std::optional<std::string_view> origin, std::string_view name);
+
+}  // namespace qev::acl

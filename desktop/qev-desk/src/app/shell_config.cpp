@@ -1,0 +1,23 @@
+#include "shell_config.hpp"
+
+#include "build_settings.hpp"
+#include "content_policy.hpp"
+#include "page_scripts.hpp"
+#include "permissions.hpp"
+
+namespace qev::app {
+
+shell::Config shell_config(const std::vector<assets::EmbeddedAsset>& assets) {
+  shell::Config config;
+  config.assets = &assets;
+  config.policy = content_security_policy(PolicySources::from_build());
+  config.permissions = acl::shipped();
+  config.init_extension_name = std::string(kInitExtensionName);
+  config.init_script = std::string(kInitScript);
+  config.product_name = build::kProductName;
+  config.version = build::kVersion;
+  config.identifier = build::kIdentifier;
+  return config;
+}
+
+}  // namespace qev::app

@@ -1,0 +1,101 @@
+#include "startup.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string_view>
+#include <thread>
+
+#include "boot_sequence.hpp"
+#include "build_settings.hpp"
+#include "commands.hpp"
+#include "host/launch.hpp"
+#include "host/status.hpp"
+#include "navigation.hpp"
+#include "page_scripts.hpp"
+#include "shell_config.hpp"
+#include "update/job.hpp"
+
+namespace qev::app {
+namespace {
+
+int support_flag(std::string_view flag) {
+  if (flag == "--version") {
+    std::cout << build::kProductName << " " << build::kVersion << "\n";
+    return 0;
+  }
+  if (flag == "--preflight") {
+    preflight::Report report = preflight::run();
+    std::cout << preflight::to_json(report) << "\n";
+    return report.ok ? 0 : 1;
+  }
+  std::cerr << "usage: " << build::kShortName << " [--version | --preflight]\n";
+  return 2;
+}
+
+AppHandle create_app() {
+  // Read the environment first, before anything else.
+  host::StartupValues start = host::startup_values_from_environment();
+  host::LaunchSettings launch;
+
+  auto app = std::make_shared<App>();
+  app->records.manage(std::make_shared<host::HostState>(start));
+  app->records.manage(std::make_shared<LastPreflight>());
+  app->records.manage(std::make_shared<PendingLaunch>());
+  app->records.manage(std::make_shared<update::UpdateState>());
+  app->services.run_preflight = [] { return preflight::run(); };
+  app->services.ensure_host = [launch](host::HostState& state) {
+    return host::ensure_host(state, launch);
+  };
+  app->services.update = update::UpdateContext::of_running_app();
+  return app;
+}
+
+}  // namespace
+
+void setup_step(const AppHandle& app) {
+  shell::Shell& shell = *app->shell;
+  if (shell.has_webview(kMainLabel)) {
+    glass::apply(shell.appkit(kMainLabel));
+    shell.move_window(kMainLabel, 80, 48);
+    shell.unminimize(kMainLabel);
+    shell.show(kMainLabel);
+    shell.focus(kMainLabel);
+    shell.eval(kMainLabel, std::string(kInitScript));
+  }
+  shell.install_menu(menu::application_menu());
+  std::thread([app] { run_boot_sequence(app); }).detach();
+}
+
+void on_window_event(App& app, std::string_view label, shell::WindowEvent event) {
+  if (event != shell::WindowEvent::destroyed || label != kMainLabel) return;
+  if (auto* host = app.records.get<host::HostState>()) host::on_main_window_destroyed(*host);
+}
+
+int run(int argc, char** argv) {
+  if (argc > 1) return support_flag(argv[1]);
+  AppHandle app = create_app();
+  shell::Handlers handlers{
+      [app] { setup_step(app); },
+      [app](std::string_view id) { on_menu_event(*app, id); },
+      [app](std::string_view label, shell::WindowEvent event) {
+        on_window_event(*app, label, event);
+      },
+      [app](std::string_view label) { on_page_load(*app, label); },
+      [app](shell::Call call) { return handle_command(app, call); },
+  };
+  shell::Config config = shell_config(assets::embedded_assets());
+  shell::RunResult result =
+      shell::run(config, std::move(handlers), [&](shell::Shell& shell) { app->shell = &shell; });
+  if (result.error) {
+    std::cerr << build::kProductName << " failed to start: " << *result.error << "\n";
+    return 1;
+  }
+  // Worker threads may still be answering calls; the windows and any owned
+  // desk host are already gone, so leave without running static destructors.
+  std::fflush(nullptr);
+  _exit(result.status);
+}
+
+}  // namespace qev::app

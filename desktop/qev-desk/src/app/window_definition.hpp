@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace qev::app {
+
+struct Rgba {
+  int red, green, blue, alpha;
+};
+
+struct WindowDefinition {
+  std::string label = "main";
+  std::string page = "index.html";
+  std::string title = "KELVO Desk";
+  int x = 80, y = 48;
+  int width = 1440, height = 900;
+  int min_width = 1100, min_height = 700;
+  bool overlay_title_bar = true;
+  bool title_hidden = true;
+  int buttons_x = 16, buttons_y = 18;
+  bool transparent = true;
+  Rgba background{0, 11, 28, 220};
+  bool decorations = true, shadow = true;
+  bool resizable = true, maximizable = true, minimizable = true, closable = true;
+  bool visible = true, focus = true;
+  bool centered = false, fullscreen = false, maximized = false, always_on_top = false,
+       always_on_bottom = false, all_workspaces = false, content_protected = false;
+};
+
+}  // namespace qev::app

@@ -1,0 +1,227 @@
+#include "gtk_shell.hpp"
+
+#include <glib-unix.h>
+
+#include <future>
+
+#include "content_policy.hpp"
+#include "page_bridge.hpp"
+
+namespace qev::shell::gtk {
+
+GtkShell::GtkShell(const Config& config, Handlers handlers)
+    : config_(config), handlers_(std::move(handlers)) {}
+
+void GtkShell::create_main_window() {
+  const auto& def = config_.window;
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window_), def.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window_), def.width, def.height);
+  GdkGeometry hints{};
+  hints.min_width = def.min_width;
+  hints.min_height = def.min_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_window_set_resizable(GTK_WINDOW(window_), def.resizable);
+  gtk_window_set_decorated(GTK_WINDOW(window_), def.decorations);
+  gtk_window_set_deletable(GTK_WINDOW(window_), def.closable);
+  gtk_window_move(GTK_WINDOW(window_), def.x, def.y);
+  if (def.transparent) {
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_)))
+      gtk_widget_set_visual(window_, visual);
+    gtk_widget_set_app_paintable(window_, TRUE);
+  }
+
+  accelerators_ = gtk_accel_group_new();
+  gtk_window_add_accel_group(GTK_WINDOW(window_), accelerators_);
+  box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_container_add(GTK_CONTAINER(window_), box_);
+
+  WebKitWebContext* context = webkit_web_context_new();
+  register_schemes(*this, context);
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  for (auto source : {std::string_view(config_.init_script), kPageBridge}) {
+    WebKitUserScript* script = webkit_user_script_new(
+        std::string(source).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                       "user-content-manager", content, nullptr));
+  g_object_unref(content);
+  g_object_unref(context);
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  GdkRGBA background{def.background.red / 255.0, def.background.green / 255.0,
+                     def.background.blue / 255.0, def.background.alpha / 255.0};
+  webkit_web_view_set_background_color(view_, &background);
+  gtk_box_pack_end(GTK_BOX(box_), GTK_WIDGET(view_), TRUE, TRUE, 0);
+
+  g_signal_connect(window_, "destroy", G_CALLBACK(&GtkShell::on_destroy), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkShell::on_delete), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(&GtkShell::on_state), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), this);
+
+  alive_ = true;
+  std::string page = std::string(app::kAppOrigin) + "/" + def.page;
+  webkit_web_view_load_uri(view_, page.c_str());
+  if (def.visible) gtk_widget_show_all(window_);
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+void GtkShell::on_destroy(GtkWidget*, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  shell->alive_ = false;
+  // Let the core stop what belongs to the window before anything else goes.
+  if (shell->handlers_.window_event)
+    shell->handlers_.window_event(shell->config_.window.label, WindowEvent::destroyed);
+  shell->window_ = nullptr;
+  shell->view_ = nullptr;
+  shell->end_loop(shell->exit_status_);
+}
+
+gboolean GtkShell::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  if (shell->handlers_.window_event)
+    shell->handlers_.window_event(shell->config_.window.label, WindowEvent::close_requested);
+  return FALSE;
+}
+
+gboolean GtkShell::on_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+  static_cast<GtkShell*>(self)->fullscreen_ =
+      (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  return FALSE;
+}
+
+void GtkShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  if ((event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_FINISHED) && shell->handlers_.page_load)
+    shell->handlers_.page_load(shell->config_.window.label);
+}
+
+void GtkShell::end_loop(int status) {
+  if (loop_ended_) return;
+  loop_ended_ = true;
+  exit_status_ = status;
+  gtk_main_quit();
+}
+
+void GtkShell::destroy_main_window() {
+  if (window_) {
+    gtk_widget_destroy(window_);
+  } else {
+    end_loop(exit_status_);
+  }
+}
+
+bool GtkShell::has_webview(std::string_view label) { return is_main(label) && alive_; }
+
+void GtkShell::eval(std::string_view label, std::string script) {
+  if (!is_main(label)) return;
+  queue_.post([this, script = std::move(script)] {
+    if (view_)
+      webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr);
+  });
+}
+
+void GtkShell::navigate(std::string_view label, std::string url) {
+  if (!is_main(label)) return;
+  queue_.post([this, url = std::move(url)] {
+    if (view_) webkit_web_view_load_uri(view_, url.c_str());
+  });
+}
+
+std::optional<std::string> GtkShell::pick_folder(std::string title) {
+  auto chosen = std::make_shared<std::promise<std::optional<std::string>>>();
+  auto answer = chosen->get_future();
+  bool posted = queue_.post([this, chosen, title = std::move(title)] {
+    GtkFileChooserNative* picker = gtk_file_chooser_native_new(
+        title.c_str(), window_ ? GTK_WINDOW(window_) : nullptr,
+        GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+    std::optional<std::string> path;
+    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(picker)) == GTK_RESPONSE_ACCEPT) {
+      if (char* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(picker))) {
+        path = file;
+        g_free(file);
+      }
+    }
+    g_object_unref(picker);
+    chosen->set_value(path);
+  });
+  if (!posted) return std::nullopt;
+  return answer.get();
+}
+
+bool GtkShell::request_exit(int status) {
+  return queue_.post([this, status] {
+    exit_status_ = status;
+    destroy_main_window();
+  });
+}
+
+void GtkShell::move_window(std::string_view label, int x, int y) {
+  if (is_main(label) && window_) gtk_window_move(GTK_WINDOW(window_), x, y);
+}
+
+void GtkShell::unminimize(std::string_view label) {
+  if (is_main(label) && window_) gtk_window_deiconify(GTK_WINDOW(window_));
+}
+
+void GtkShell::show(std::string_view label) {
+  if (is_main(label) && window_) gtk_widget_show_all(window_);
+}
+
+void GtkShell::focus(std::string_view label) {
+  if (is_main(label) && window_) gtk_window_present(GTK_WINDOW(window_));
+}
+
+bool GtkShell::install_menu(const menu::MenuBar& menu) {
+  if (!window_) return false;
+  GtkWidget* bar = build_menu_bar(*this, menu, accelerators_);
+  if (!bar) return false;
+  if (menubar_) gtk_widget_destroy(menubar_);
+  menubar_ = bar;
+  gtk_box_pack_start(GTK_BOX(box_), menubar_, FALSE, FALSE, 0);
+  gtk_widget_show_all(menubar_);
+  return true;
+}
+
+// GTK windows carry no AppKit handle: the glass has nothing to do here.
+glass::AppKit* GtkShell::appkit(std::string_view) { return nullptr; }
+
+RunResult run(const Config& config, Handlers handlers,
+              const std::function<void(Shell&)>& on_created) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = g_getenv("DISPLAY");
+    return {1, std::string("cannot open display: ") + (display ? display : "")};
+  }
+  GtkShell shell(config, std::move(handlers));
+  on_created(shell);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    g_unix_signal_add(
+        signal,
+        +[](gpointer data) -> gboolean {
+          static_cast<GtkShell*>(data)->request_exit(0);
+          return G_SOURCE_CONTINUE;
+        },
+        &shell);
+  }
+  shell.create_main_window();
+  if (shell.handlers().setup) shell.handlers().setup();
+  gtk_main();
+  shell.queue().close();
+  return {shell.exit_status(), std::nullopt};
+}
+
+}  // namespace qev::shell::gtk
+
+namespace qev::shell {
+RunResult run(const Config& config, Handlers handlers,
+              const std::function<void(Shell&)>& on_created) {
+  return gtk::run(config, std::move(handlers), on_created);
+}
+}  // namespace qev::shell

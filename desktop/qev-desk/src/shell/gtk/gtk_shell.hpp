@@ -1,0 +1,74 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <string>
+
+#include "main_queue.hpp"
+#include "shell/shell.hpp"
+
+namespace qev::shell::gtk {
+
+// The Linux backend: one GTK window holding a menu bar and a WebKitGTK view.
+class GtkShell final : public Shell {
+ public:
+  GtkShell(const Config& config, Handlers handlers);
+
+  // Main thread. Creates the window and its web view and opens the boot page.
+  void create_main_window();
+  int exit_status() const { return exit_status_; }
+  void end_loop(int status);
+
+  bool has_webview(std::string_view label) override;
+  void eval(std::string_view label, std::string script) override;
+  void navigate(std::string_view label, std::string url) override;
+  std::optional<std::string> pick_folder(std::string title) override;
+  bool request_exit(int status) override;
+  void move_window(std::string_view label, int x, int y) override;
+  void unminimize(std::string_view label) override;
+  void show(std::string_view label) override;
+  void focus(std::string_view label) override;
+  bool install_menu(const menu::MenuBar& menu) override;
+  glass::AppKit* appkit(std::string_view label) override;
+
+  const Config& config() const { return config_; }
+  const Handlers& handlers() const { return handlers_; }
+  MainQueue& queue() { return queue_; }
+  GtkWindow* window() const { return GTK_WINDOW(window_); }
+  WebKitWebView* view() const { return view_; }
+  bool fullscreen() const { return fullscreen_; }
+  bool owns(WebKitWebView* view) const { return view && view == view_; }
+
+ private:
+  bool is_main(std::string_view label) const { return label == config_.window.label; }
+  void destroy_main_window();
+  static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+
+  const Config& config_;
+  Handlers handlers_;
+  MainQueue queue_;
+  GtkWidget* window_ = nullptr;
+  GtkWidget* box_ = nullptr;
+  GtkWidget* menubar_ = nullptr;
+  GtkAccelGroup* accelerators_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  std::atomic<bool> alive_{false};
+  bool fullscreen_ = false;
+  bool loop_ended_ = false;
+  int exit_status_ = 0;
+};
+
+// Own-scheme handlers (assets and the page command channel).
+void register_schemes(GtkShell& shell, WebKitWebContext* context);
+// Builds the GTK menu bar from the core's menu model.
+GtkWidget* build_menu_bar(GtkShell& shell, const menu::MenuBar& menu, GtkAccelGroup* accelerators);
+// Runs a shell operation a page asked for (already admitted); answers through `responder`.
+void run_operation(GtkShell& shell, const std::string& name, const std::string& args_json,
+                   std::shared_ptr<Responder> responder);
+
+}  // namespace qev::shell::gtk

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "assets.hpp"
+#include "glass.hpp"
+#include "menu_model.hpp"
+#include "permissions.hpp"
+#include "window_definition.hpp"
+
+namespace qev::shell {
+
+// Answers one page call exactly once; later answers are dropped. Any thread.
+class Responder {
+ public:
+  virtual ~Responder() = default;
+  virtual void resolve(std::string result_json) = 0;
+  virtual void reject(std::string message) = 0;  // sent to the page as a JSON string
+};
+
+struct Call {
+  std::string name;
+  std::string args_json;
+  std::string webview_label;
+  std::shared_ptr<Responder> responder;
+};
+
+enum class WindowEvent { close_requested, destroyed, focused, moved, resized };
+
+// What the core asks of the running shell once the event loop runs.
+class Shell {
+ public:
+  virtual ~Shell() = default;
+
+  // Any thread. Whether the window with this label and its web view exist.
+  virtual bool has_webview(std::string_view label) = 0;
+  // Any thread. Queued to the main thread in the order asked; never waits.
+  virtual void eval(std::string_view label, std::string script) = 0;
+  virtual void navigate(std::string_view label, std::string url) = 0;
+  // Worker threads only: shows the native folder picker on the main thread and
+  // waits for the choice. nullopt when cancelled.
+  virtual std::optional<std::string> pick_folder(std::string title) = 0;
+  // Any thread: destroys the windows, then ends the event loop with `status`.
+  // False when the request could not reach the event loop.
+  virtual bool request_exit(int status) = 0;
+
+  // Main thread only.
+  virtual void move_window(std::string_view label, int x, int y) = 0;
+  virtual void unminimize(std::string_view label) = 0;
+  virtual void show(std::string_view label) = 0;
+  virtual void focus(std::string_view label) = 0;
+  virtual bool install_menu(const menu::MenuBar& menu) = 0;
+  // The window's AppKit facade, or null when it has no AppKit handle.
+  virtual glass::AppKit* appkit(std::string_view label) = 0;
+};
+
+struct Handlers {
+  std::function<void()> setup;                                   // once, main thread
+  std::function<void(std::string_view item_id)> menu_event;      // main thread
+  std::function<void(std::string_view label, WindowEvent)> window_event;  // main thread
+  std::function<void(std::string_view webview_label)> page_load;  // main thread
+  std::function<bool(Call)> command;  // worker thread; false: not a command
+};
+
+struct Config {
+  app::WindowDefinition window;
+  const std::vector<assets::EmbeddedAsset>* assets = nullptr;
+  std::string policy;
+  acl::PermissionList permissions;
+  std::string init_extension_name;
+  std::string init_script;
+  std::string product_name, version, identifier;
+};
+
+// Creates the shell, gives `on_created` the shell (so the core can keep it),
+// runs the event loop on the calling thread and returns the exit status.
+// Returns an error text instead when the shell cannot start.
+struct RunResult {
+  int status = 0;
+  std::optional<std::string> error;
+};
+RunResult run(const Config& config, Handlers handlers,
+              const std::function<void(Shell&)>& on_created);
+
+}  // namespace qev::shell

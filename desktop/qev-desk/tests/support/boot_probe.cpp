@@ -1,0 +1,171 @@
+// Starts a program, waits until the screen shows the boot page's brand blue
+// (the "KELVO" mark), and reports how long that took and how much memory the
+// program and its child processes hold. Used by the run command, the
+// end-to-end tests and the start-up benchmark, for our app and a reference
+// browser alike.
+//
+// usage: boot_probe [--timeout-ms N] [--settle-ms N] [--screenshot FILE] -- PROGRAM ARGS...
+// prints: loaded_ms=<n> rss_kib=<n>   (exit 1 when the page never showed)
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool brand_blue_shows(Display* display) {
+  Window root = DefaultRootWindow(display);
+  XWindowAttributes attributes;
+  XGetWindowAttributes(display, root, &attributes);
+  XImage* image = XGetImage(display, root, 0, 0, attributes.width, attributes.height, AllPlanes,
+                            ZPixmap);
+  if (!image) return false;
+  int hits = 0;
+  for (int y = 0; y < image->height && hits < 150; y += 2) {
+    for (int x = 0; x < image->width; x += 2) {
+      unsigned long pixel = XGetPixel(image, x, y);
+      int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+      if (std::abs(r - 0x00) <= 3 && std::abs(g - 0x5c) <= 3 && std::abs(b - 0xe2) <= 3) ++hits;
+    }
+  }
+  XDestroyImage(image);
+  return hits >= 150;
+}
+
+std::map<int, int> parents() {
+  std::map<int, int> parent_of;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    auto close = line.rfind(')');
+    std::istringstream rest(line.substr(close + 2));
+    std::string state;
+    int ppid = 0;
+    rest >> state >> ppid;
+    parent_of[std::stoi(name)] = ppid;
+  }
+  return parent_of;
+}
+
+std::set<int> process_tree(int root) {
+  auto parent_of = parents();
+  std::set<int> tree{root};
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (auto [pid, ppid] : parent_of)
+      if (tree.count(ppid) && tree.insert(pid).second) grew = true;
+  }
+  return tree;
+}
+
+long rss_kib(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string key;
+  long value = 0;
+  while (status >> key) {
+    if (key == "VmRSS:") {
+      status >> value;
+      return value;
+    }
+    status.ignore(4096, '\n');
+  }
+  return 0;
+}
+
+void kill_tree(int root) {
+  for (int pid : process_tree(root)) kill(pid, SIGTERM);
+  for (int i = 0; i < 50; ++i) {
+    if (waitpid(root, nullptr, WNOHANG) == root) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  for (int pid : process_tree(root)) kill(pid, SIGKILL);
+  waitpid(root, nullptr, 0);
+}
+
+bool take_screenshot(const std::string& path) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    execlp("import", "import", "-window", "root", path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long timeout_ms = 30000, settle_ms = 1000;
+  std::string screenshot;
+  int i = 1;
+  for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    std::string flag = argv[i];
+    if (flag == "--timeout-ms" && i + 1 < argc) timeout_ms = std::atol(argv[++i]);
+    else if (flag == "--settle-ms" && i + 1 < argc) settle_ms = std::atol(argv[++i]);
+    else if (flag == "--screenshot" && i + 1 < argc) screenshot = argv[++i];
+  }
+  if (i + 1 >= argc) {
+    std::fprintf(stderr, "usage: boot_probe [options] -- PROGRAM ARGS...\n");
+    return 2;
+  }
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "boot_probe: no display\n");
+    return 2;
+  }
+  auto start = Clock::now();
+  pid_t child = fork();
+  if (child == 0) {
+    setpgid(0, 0);
+    execvp(argv[i + 1], argv + i + 1);
+    _exit(127);
+  }
+  long loaded_ms = -1;
+  while (Clock::now() - start < std::chrono::milliseconds(timeout_ms)) {
+    if (waitpid(child, nullptr, WNOHANG) == child) {
+      std::fprintf(stderr, "boot_probe: the program ended before the page showed\n");
+      return 1;
+    }
+    if (brand_blue_shows(display)) {
+      loaded_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (loaded_ms < 0) {
+    std::fprintf(stderr, "boot_probe: the page did not show within %ld ms\n", timeout_ms);
+    kill_tree(child);
+    return 1;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms));
+  long rss = 0;
+  for (int pid : process_tree(child)) rss += rss_kib(pid);
+  if (!screenshot.empty() && !take_screenshot(screenshot))
+    std::fprintf(stderr, "boot_probe: screenshot failed\n");
+  std::printf("loaded_ms=%ld rss_kib=%ld pid=%d\n", loaded_ms, rss, child);
+  std::fflush(stdout);
+  kill_tree(child);
+  XCloseDisplay(display);
+  return 0;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shell/shell.hpp"
+
+namespace qev::testing {
+
+// Records what the core asks of the shell.
+class FakeShell : public shell::Shell {
+ public:
+  bool main_exists = true;
+  std::vector<std::string> evals;  // "label|script"
+  std::vector<std::string> navigations;
+  int menus_installed = 0;
+  glass::AppKit* facade = nullptr;
+
+  bool has_webview(std::string_view label) override { return main_exists && label == "main"; }
+  void eval(std::string_view label, std::string script) override {
+    evals.push_back(std::string(label) + "|" + script);
+  }
+  void navigate(std::string_view, std::string url) override { navigations.push_back(url); }
+  std::optional<std::string> pick_folder(std::string) override { return std::nullopt; }
+  bool request_exit(int) override { return true; }
+  void move_window(std::string_view, int, int) override {}
+  void unminimize(std::string_view) override {}
+  void show(std::string_view) override {}
+  void focus(std::string_view) override {}
+  bool install_menu(const menu::MenuBar&) override {
+    ++menus_installed;
+    return true;
+  }
+  glass::AppKit* appkit(std::string_view) override { return facade; }
+};
+
+}  // namespace qev::testing

@@ -1,0 +1,64 @@
+#include "permissions.hpp"
+
+#include <gtest/gtest.h>
+
+#include "build_settings.hpp"
+
+namespace {
+
+using namespace qev::acl;
+
+TEST(Permissions, OriginPatterns) {
+  struct Case {
+    const char* pattern;
+    const char* origin;
+    bool match;
+  } cases[] = {
+      {"http://127.0.0.1:*", "http://127.0.0.1:7480", true},
+      {"http://127.0.0.1:*", "http://127.0.0.1:9", true},
+      {"http://127.0.0.1:*", "http://127.0.0.1", true},
+      {"http://127.0.0.1:*", "https://127.0.0.1:7480", false},
+      {"http://127.0.0.1:*", "http://127.0.0.10:7480", false},
+      {"http://localhost:*", "http://localhost:3000", true},
+      {"http://localhost:*", "http://localhost.evil.test:3000", false},
+      {"https://worker.test", "https://worker.test", true},
+      {"https://worker.test", "https://worker.test:443", true},
+      {"https://worker.test", "https://worker.test:8443", false},
+      {"https://worker.test", "http://worker.test", false},
+      {"qev://localhost", "qev://localhost", true},
+      {"qev://localhost", "null", false},
+      {"http://127.0.0.1:*", "", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(origin_matches(c.pattern, c.origin), c.match) << c.pattern << " vs " << c.origin;
+}
+
+TEST(Permissions, ShippedListAdmitsOwnAndDeskOriginsInTheMainWindowOnly) {
+  const PermissionList& list = shipped();
+  EXPECT_EQ(list.commands.size(), 8u);
+  std::string mini = std::string("http://") + qev::build::kOfficeMiniAddress + ":7480";
+  std::string worker = std::string("https://") + qev::build::kCloudWorkerHost;
+  for (std::string origin : {std::string("qev://localhost"), std::string("http://127.0.0.1:7480"),
+                             std::string("http://127.0.0.1:7481"),
+                             std::string("http://localhost:7480"), mini, worker}) {
+    EXPECT_EQ(refusal(list, "main", origin, "host_status"), std::nullopt) << origin;
+    EXPECT_EQ(refusal(list, "main", origin, "window.inner_size"), std::nullopt) << origin;
+  }
+  const char* refused = "Command host_status not allowed by ACL";
+  EXPECT_EQ(refusal(list, "main", "https://desk.example.com", "host_status"), refused);
+  EXPECT_EQ(refusal(list, "main", std::nullopt, "host_status"), refused);
+  EXPECT_EQ(refusal(list, "main", "null", "host_status"), refused);
+  EXPECT_EQ(refusal(list, "other", "http://127.0.0.1:7480", "host_status"), refused);
+}
+
+TEST(Permissions, OperationsOutsideTheGrantAreRefusedFromAdmittedOrigins) {
+  const PermissionList& list = shipped();
+  for (auto name : {"window.set_size", "window.close", "window.create", "fs.read_file",
+                    "webview.create", "window.set_position"})
+    EXPECT_EQ(refusal(list, "main", "http://127.0.0.1:7480", name),
+              "Command " + std::string(name) + " not allowed by ACL");
+  // Unknown plain names pass the list; the command handler reports them as not found.
+  EXPECT_EQ(refusal(list, "main", "http://127.0.0.1:7480", "no_such_command"), std::nullopt);
+}
+
+}  // namespace

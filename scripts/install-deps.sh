@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing KELVO Desk needs on Debian 12
+# (as root), then the Node packages of package.json.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev nlohmann-json3-dev libcurl4-openssl-dev curl
+  libbrotli-dev libssl-dev libx11-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri
+  xvfb xauth imagemagick xdotool x11-utils chromium nodejs npm python3
+)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+    missing+=("$package")
+done
+if ((${#missing[@]})); then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Run as root (or with sudo) to install: ${missing[*]}" >&2
+    exit 1
+  fi
+  apt-get update
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+if [ -f package-lock.json ]; then npm ci --no-audit --no-fund; else npm install --no-audit --no-fund; fi
