@@ -31,6 +31,16 @@ void GtkShell::create_main_window() {
     gtk_widget_set_app_paintable(window_, TRUE);
   }
 
+  // The window is transparent; give the menu bar the page's own colours so it
+  // reads on every desktop.
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(
+      css, "menubar { background-color: #000b1c; color: #f4f7ff; }", -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window_),
+                                            GTK_STYLE_PROVIDER(css),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+
   accelerators_ = gtk_accel_group_new();
   gtk_window_add_accel_group(GTK_WINDOW(window_), accelerators_);
   box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);

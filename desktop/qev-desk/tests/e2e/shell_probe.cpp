@@ -1,0 +1,73 @@
+// Runs the real Linux shell with the real embedded boot page, policy and
+// permission list, but without the boot sequence, and reports what the page
+// itself can observe: whether its hashed script ran, its nonce'd style applied,
+// an injected inline script was blocked, and the page was marked as desktop.
+// Prints the page's report as one JSON line and exits.
+
+#include <iostream>
+#include <mutex>
+
+#include "assets.hpp"
+#include "page_scripts.hpp"
+#include "shell/shell.hpp"
+#include "shell_config.hpp"
+
+namespace {
+
+constexpr char kProbe[] = R"js((function () {
+  if (window.__probeStarted || document.readyState !== "complete") return;
+  window.__probeStarted = true;
+  var violations = [];
+  document.addEventListener("securitypolicyviolation", function (e) {
+    violations.push(e.violatedDirective);
+  });
+  var injected = document.createElement("script");
+  injected.textContent = "window.__injectedRan = true;";
+  document.body.appendChild(injected);
+  fetch("qev://localhost/no-such-asset.js").then(function (r) { return r.status; }, function () { return -1; })
+  .then(function (missingStatus) {
+    setTimeout(function () {
+      window.qev.invoke("probe_result", {
+        origin: location.origin,
+        hooks: typeof window.__qevDeskReady + "/" + typeof window.__qevPreflight,
+        injectedRan: window.__injectedRan === true,
+        violations: violations,
+        background: getComputedStyle(document.body).backgroundColor,
+        montserrat: document.fonts.check("900 20px Montserrat"),
+        storage: sessionStorage.getItem("qev-shell"),
+        dataShell: document.documentElement.getAttribute("data-shell"),
+        stage: document.getElementById("status").textContent,
+        missingStatus: missingStatus
+      });
+    }, 900);
+  });
+})())js";
+
+}  // namespace
+
+int main() {
+  qev::shell::Shell* shell = nullptr;
+  std::mutex output;
+  qev::shell::Handlers handlers;
+  handlers.page_load = [&](std::string_view label) {
+    shell->eval(label, std::string(qev::app::kInitScript));
+    shell->eval(label, kProbe);
+  };
+  handlers.command = [&](qev::shell::Call call) {
+    if (call.name != "probe_result") return false;
+    {
+      std::lock_guard lock(output);
+      std::cout << call.args_json << std::endl;
+    }
+    call.responder->resolve("null");
+    shell->request_exit(0);
+    return true;
+  };
+  auto config = qev::app::shell_config(qev::assets::embedded_assets());
+  auto result = qev::shell::run(config, handlers, [&](qev::shell::Shell& s) { shell = &s; });
+  if (result.error) {
+    std::cerr << "shell_probe: " << *result.error << "\n";
+    return 1;
+  }
+  return result.status;
+}
