@@ -1,0 +1,369 @@
+#include "feed_update.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "process.hpp"
+#include "update_world.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace qev::testing;
+using Pushes = std::vector<std::tuple<std::string, int, std::string>>;
+
+const std::tuple<std::string, int, std::string> kChecking{"starting", 4,
+                                                          "Checking the update feed…"};
+
+bool folder_is_empty_or_missing(const fs::path& folder) {
+  std::error_code ignored;
+  return !fs::exists(folder, ignored) || fs::is_empty(folder, ignored);
+}
+
+TEST(FeedUpdate, NoNewerBuildEndsWellWithoutDownloading) {
+  UpdateWorld world;
+  world.server().route("/KELVO-Desk_0.1.7_aarch64.dmg", {200, std::string(2'000'000, 'x')});
+  world.publish_feed(
+      UpdateWorld::feed_json("0.1.7", world.server().url("/KELVO-Desk_0.1.7_aarch64.dmg")));
+  auto job = run_recorded(world.context());
+  EXPECT_EQ(job.pushes, (Pushes{kChecking, {"done", 100, "Already on 0.1.7."}}));
+  EXPECT_FALSE(job.status.running);
+  EXPECT_TRUE(job.status.done);
+  EXPECT_TRUE(job.status.success);
+  EXPECT_EQ(job.status.phase, "done");
+  EXPECT_EQ(job.status.progress, 100);
+  EXPECT_EQ(job.status.log, "Checking the update feed…\nAlready on 0.1.7.\n");
+  EXPECT_EQ(world.server().hits("/KELVO-Desk_0.1.7_aarch64.dmg"), 0);
+  EXPECT_TRUE(folder_is_empty_or_missing(world.temp()));
+}
+
+TEST(FeedUpdate, AFeedFailureEndsTheJobWithItsMessage) {
+  UpdateWorld world;
+  world.publish_feed("{}");
+  auto job = run_recorded(world.context());
+  EXPECT_EQ(job.pushes, Pushes{kChecking});
+  EXPECT_EQ(job.status.error, "Could not reach the update feed.");
+  EXPECT_EQ(job.status.progress, 4);
+  EXPECT_EQ(job.status.phase, "failed");
+}
+
+TEST(FeedUpdate, AnUpdateInstallsTheNewBuildAndCleansUp) {
+  UpdateWorld world;
+  world.publish_build("0.1.8");
+  auto job = run_recorded(world.context());
+  EXPECT_EQ(job.pushes, (Pushes{kChecking,
+                                {"fetch", 12, "Downloading KELVO Desk 0.1.8…"},
+                                {"verify", 62, "Opening the disk image…"},
+                                {"verify", 74, "Checking bundle id…"},
+                                {"install", 86, "Installing over Applications…"},
+                                {"done", 100, "Installed. Relaunch to run the new build."}}));
+  EXPECT_TRUE(job.status.success);
+  EXPECT_EQ(job.status.error, std::nullopt);
+  EXPECT_EQ(job.status.progress, 100);
+  EXPECT_EQ(job.status.log,
+            "Checking the update feed…\nDownloading KELVO Desk 0.1.8…\nOpening the disk image…\n"
+            "Checking bundle id…\nInstalling over Applications…\n"
+            "Installed. Relaunch to run the new build.\n");
+  EXPECT_EQ(world.installed_build(), "0.1.8");
+  EXPECT_FALSE(world.download_left("0.1.8"));
+  EXPECT_EQ(world.attached_images(), 0);
+  EXPECT_EQ(world.server().hits("/KELVO-Desk_0.1.8_aarch64.dmg"), 1);
+}
+
+TEST(FeedUpdate, TheImageMustHoldAtLeastAMillionBytes) {
+  struct Case {
+    std::size_t size;
+    std::string error;
+  };
+  // A million bytes of junk passes the size check and reaches hdiutil, which refuses it.
+  for (const Case& c : {Case{999'999, "Downloaded file is too small to be the app."},
+                        Case{1'000'000, "Could not open the downloaded disk image."}}) {
+    UpdateWorld world;
+    world.server().route("/image.dmg", {200, std::string(c.size, 'j')});
+    world.publish_feed(UpdateWorld::feed_json("0.1.8", world.server().url("/image.dmg")));
+    auto job = run_recorded(world.context());
+    EXPECT_EQ(job.status.error, c.error) << c.size;
+    EXPECT_TRUE(world.download_left("0.1.8")) << "the download stays after a failure";
+    EXPECT_EQ(world.installed_build(), "0.1.7");
+  }
+}
+
+TEST(FeedUpdate, ADownloadFailureLeavesProgressAt12AndTheLogWithoutTheMessage) {
+  UpdateWorld world;
+  world.publish_feed(UpdateWorld::feed_json("0.1.8", world.server().url("/missing.dmg")));
+  auto job = run_recorded(world.context());
+  EXPECT_EQ(job.status.error, "Could not download the update.");
+  EXPECT_EQ(job.status.progress, 12);
+  EXPECT_EQ(job.status.phase, "failed");
+  EXPECT_EQ(job.status.log, "Checking the update feed…\nDownloading KELVO Desk 0.1.8…\n");
+  // A 404 is no transient error: curl does not retry it.
+  EXPECT_EQ(world.server().hits("/missing.dmg"), 1);
+}
+
+TEST(FeedUpdate, ThePackageIsFoundWhateverTheListingOrder) {
+  for (const std::string text_file : {"A read me.txt", "zz notes.txt", ".hidden", "a.app.txt"}) {
+    UpdateWorld world;
+    fs::path volume = world.new_volume("KELVO Desk");
+    write_file(volume / text_file, "text");
+    make_package(volume / "KELVO Desk.app", kIdentifier, "0.1.8", 1'000'000);
+    sign_package(volume / "KELVO Desk.app", kTeam);
+    world.publish_feed(UpdateWorld::feed_json("0.1.8", world.serve_image(volume, "0.1.8")));
+    auto job = run_recorded(world.context());
+    EXPECT_TRUE(job.status.success) << text_file << ": " << job.status.error.value_or("");
+    EXPECT_EQ(world.installed_build(), "0.1.8") << text_file;
+  }
+}
+
+TEST(FeedUpdate, ChecksOnTheImageRefuseAndDetach) {
+  struct Case {
+    std::string name;
+    std::string package_name;
+    std::string identifier;
+    std::string team;  // empty: leave unsigned
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"only an upper-case .APP", "KELVO Desk.APP", kIdentifier, kTeam,
+       "No KELVO Desk.app inside the disk image."},
+      {"another identifier", "KELVO Desk.app", "com.example.other", kTeam,
+       "That app is com.example.other, not show.varnel.kelvo-desk. Refusing to replace KELVO "
+       "Desk."},
+      {"unsigned", "KELVO Desk.app", kIdentifier, "",
+       "The chosen app’s code signature is not valid. Refusing to replace KELVO Desk."},
+      {"another team", "KELVO Desk.app", kIdentifier, "OTHERTEAM9",
+       "That app is not signed by team QEVTEAM001. Refusing to replace KELVO Desk."},
+      {"signed without a team", "KELVO Desk.app", kIdentifier, "-",
+       "That app is not signed by team QEVTEAM001. Refusing to replace KELVO Desk."},
+  };
+  for (const auto& c : cases) {
+    UpdateWorld world;
+    fs::path volume = world.new_volume("KELVO Desk");
+    make_package(volume / c.package_name, c.identifier, "0.1.8", 1'000'000);
+    if (!c.team.empty()) sign_package(volume / c.package_name, c.team);
+    world.publish_feed(UpdateWorld::feed_json("0.1.8", world.serve_image(volume, "0.1.8")));
+    auto job = run_recorded(world.context());
+    EXPECT_EQ(job.status.error, c.error) << c.name;
+    EXPECT_EQ(world.attached_images(), 0) << c.name << ": the image stays attached";
+    EXPECT_EQ(world.installed_build(), "0.1.7") << c.name << ": something was copied";
+  }
+}
+
+TEST(FeedUpdate, APackageChangedAfterSigningIsRefused) {
+  UpdateWorld world;
+  fs::path volume = world.new_volume("KELVO Desk");
+  make_package(volume / "KELVO Desk.app", kIdentifier, "0.1.8", 1'000'000);
+  sign_package(volume / "KELVO Desk.app", kTeam);
+  write_file(volume / "KELVO Desk.app/Contents/MacOS/helper", "injected");
+  world.publish_feed(UpdateWorld::feed_json("0.1.8", world.serve_image(volume, "0.1.8")));
+  auto job = run_recorded(world.context());
+  EXPECT_EQ(job.status.error,
+            "The chosen app’s code signature is not valid. Refusing to replace KELVO Desk.");
+  EXPECT_EQ(world.attached_images(), 0);
+  EXPECT_FALSE(fs::exists(world.installed() / "Contents/MacOS/helper"));
+}
+
+TEST(FeedUpdate, ARunningPackageWithoutATeamAcceptsNoUpdate) {
+  UpdateWorld world;
+  sign_package(world.installed(), "-");
+  world.publish_build("0.1.8");
+  auto job = run_recorded(world.context());
+  EXPECT_EQ(job.status.error,
+            "This copy of KELVO Desk carries no team signature to check the new app against. "
+            "Refusing to replace KELVO Desk.");
+  EXPECT_EQ(world.installed_build(), "0.1.7");
+  EXPECT_EQ(world.attached_images(), 0);
+}
+
+// Whether a bind mount can be made read-only here (root in a mount namespace).
+bool can_mount_read_only(const fs::path& folder) {
+  auto run = qev::proc::run_capture(
+      {"/usr/bin/unshare",
+       {"-m", "/bin/sh", "-c",
+        "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && ! touch \"$1/probe\"",
+        "-", folder.string()}});
+  return std::holds_alternative<qev::proc::Output>(run) &&
+         std::get<qev::proc::Output>(run).status.success();
+}
+
+TEST(FeedUpdate, ARunningPackageOnAReadOnlyVolumeIsNotReplaced) {
+  UpdateWorld world;
+  world.publish_build("0.1.8");
+  auto context = world.context();
+  fs::path applications = world.installed().parent_path();
+  if (geteuid() == 0) {
+    // Root writes through permissions: run ditto where the folder is a read-only mount.
+    if (!can_mount_read_only(applications))
+      GTEST_SKIP() << "no mount namespace for a read-only volume";
+    context.install.tools.ditto = (world.tools_folder() / "ditto").string();
+    write_script(context.install.tools.ditto,
+                 "exec /usr/bin/unshare -m /bin/sh -c 'mount --bind \"$1\" \"$1\" && mount -o "
+                 "remount,bind,ro \"$1\" && shift && exec \"$@\"' - " +
+                     shell_quote(applications.string()) + " " + shell_quote(standin("ditto")) +
+                     " \"$@\"");
+  } else {
+    qev::testing::run_shell("chmod -R a-w " + shell_quote(applications.string()));
+  }
+  auto job = run_recorded(context);
+  EXPECT_EQ(job.status.error, "Could not copy the new app onto the installed one.");
+  EXPECT_EQ(job.status.progress, 86);
+  EXPECT_EQ(world.installed_build(), "0.1.7");
+  EXPECT_EQ(world.attached_images(), 0);
+}
+
+TEST(FeedUpdate, HostileVersionsNeverNameAPathOutsideTheTemporaryFolder) {
+  const std::vector<std::string> versions = {"0.1.8/../../../escape",    "0.2.0/x", "0.1.9..",
+                                             std::string("0.1.8\0x", 7), "9 ..",    "1.0\\u0000"};
+  for (const std::string& version : versions) {
+    UpdateWorld world;
+    world.server().route("/image.dmg", {200, std::string(1'000'000, 'j')});
+    std::string body = R"({"dmg":")" + world.server().url("/image.dmg") + R"(","version":")";
+    for (char c : version) body += c == '\0' ? std::string("\\u0000") : std::string(1, c);
+    world.publish_feed(body + "\"}");
+    auto job = run_recorded(world.context());
+    EXPECT_EQ(job.status.error, "Update feed version is not usable as a file name.") << version;
+    EXPECT_EQ(job.pushes, Pushes{kChecking}) << version;
+    EXPECT_EQ(world.server().hits("/image.dmg"), 0) << version;
+    EXPECT_FALSE(fs::exists(world.temp())) << version;
+    EXPECT_FALSE(fs::exists(world.scratch() / "escape_aarch64.dmg")) << version;
+  }
+}
+
+TEST(FeedUpdate, TheDmgReachesCurlOnlyAsAnHttpAddress) {
+  for (const std::string dmg :
+       {"-o/tmp/qev-owned", "--config=/etc/passwd", "file:///etc/passwd", "ftp://127.0.0.1/x.dmg",
+        " http://127.0.0.1/x.dmg", "HTTP://x", "//127.0.0.1/x.dmg"}) {
+    UpdateWorld world;
+    world.publish_feed(UpdateWorld::feed_json("0.1.8", dmg));
+    auto job = run_recorded(world.context());
+    EXPECT_EQ(job.status.error, "Update feed dmg is not an http:// or https:// address.") << dmg;
+    EXPECT_EQ(job.pushes, Pushes{kChecking}) << dmg;
+    EXPECT_FALSE(fs::exists(world.temp())) << dmg;
+  }
+}
+
+TEST(FeedUpdate, BracketsAndBracesInTheDmgAreNotExpanded) {
+  UpdateWorld world;
+  world.server().route("/a[1-3]{x,y}.dmg", {200, std::string(1'000'000, 'j')});
+  world.publish_feed(UpdateWorld::feed_json("0.1.8", world.server().url("/a[1-3]{x,y}.dmg")));
+  auto job = run_recorded(world.context());
+  EXPECT_EQ(job.status.error, "Could not open the downloaded disk image.");
+  EXPECT_EQ(world.server().requests(), (std::vector<std::string>{"/feed", "/a[1-3]{x,y}.dmg"}));
+}
+
+struct FakeTool {
+  std::string name;
+  std::string script;
+};
+
+struct ToolCase {
+  std::string name;
+  FakeTool fake;
+  std::string error;
+};
+
+TEST(FeedUpdate, HostileOrMissingToolsEndInTheirMessages) {
+  const std::vector<ToolCase> cases = {
+      {"no hdiutil", {"hdiutil", ""}, "hdiutil attach: No such file or directory (os error 2)"},
+      {"hdiutil fails", {"hdiutil", "exit 1"}, "Could not open the downloaded disk image."},
+      {"hdiutil names no volume",
+       {"hdiutil", "echo /dev/disk4s1 Apple_HFS"},
+       "The disk image did not mount."},
+      {"hdiutil names a missing volume",
+       {"hdiutil", "echo '/dev/disk4s1\tApple_HFS\t/Volumes/Nowhere'"},
+       "The disk image did not mount."},
+      {"hdiutil names a volume that is a file",
+       {"hdiutil", "[ \"$1\" = attach ] && printf '/dev/disk9s1 /Volumes/file\\n'; exit 0"},
+       "Not a directory (os error 20)"},
+      {"no defaults", {"defaults", ""}, "No such file or directory (os error 2)"},
+      {"defaults fails",
+       {"defaults", "echo oops >&2; exit 1"},
+       "Could not read the chosen app’s identifier."},
+      {"defaults prints junk",
+       {"defaults", "printf ' \\r\\n\\377evil\\n\\t'"},
+       "That app is \uFFFDevil, not show.varnel.kelvo-desk. Refusing to replace KELVO Desk."},
+      {"no signature tool", {"codesign", ""}, "codesign: No such file or directory (os error 2)"},
+      {"signature tool says no",
+       {"codesign", "exit 1"},
+       "The chosen app’s code signature is not valid. Refusing to replace KELVO Desk."},
+      {"no ditto", {"ditto", ""}, "ditto: No such file or directory (os error 2)"},
+      {"ditto killed",
+       {"ditto", "kill -9 $$"},
+       "Could not copy the new app onto the installed one."},
+  };
+  for (const auto& c : cases) {
+    UpdateWorld world;
+    world.publish_build("0.1.8");
+    write_file(world.standin_root() / "Volumes/file", "not a folder");
+    auto context = world.context();
+    const FakeTool& fake = c.fake;
+    std::string path = (world.tools_folder() / ("fake-" + fake.name)).string();
+    if (!fake.script.empty()) write_script(path, fake.script);
+    if (fake.name == "hdiutil") context.install.tools.hdiutil = path;
+    if (fake.name == "defaults") context.install.tools.defaults = path;
+    if (fake.name == "codesign") context.install.tools.codesign = path;
+    if (fake.name == "ditto") context.install.tools.ditto = path;
+    auto job = run_recorded(context);
+    EXPECT_EQ(job.status.error, c.error) << c.name;
+    EXPECT_EQ(world.installed_build(), "0.1.7") << c.name;
+    fs::remove(world.standin_root() / "Volumes/file");
+    EXPECT_EQ(world.attached_images(), 0) << c.name << ": the image stays attached";
+  }
+}
+
+TEST(FeedUpdate, TheImageIsDetachedByItsDeviceOnceItsVolumeIsKnown) {
+  UpdateWorld world;
+  world.publish_build("0.1.8");
+  auto context = world.context();
+  fs::path calls = world.scratch() / "hdiutil-calls";
+  std::string real = context.install.tools.hdiutil;
+  context.install.tools.hdiutil = (world.tools_folder() / "logging-hdiutil").string();
+  write_script(context.install.tools.hdiutil, "echo \"$*\" >> " + shell_quote(calls.string()) +
+                                                  "\nexec " + shell_quote(real) + " \"$@\"");
+  context.install.tools.defaults = (world.tools_folder() / "fake-defaults").string();
+  write_script(context.install.tools.defaults, "echo com.example.other");
+  auto job = run_recorded(context);
+  EXPECT_TRUE(job.status.error.value_or("").starts_with("That app is com.example.other"));
+  std::string image = (world.temp() / "KELVO-Desk_0.1.8_aarch64.dmg").string();
+  EXPECT_EQ(read_file(calls),
+            "attach -nobrowse -readonly -noidme " + image + "\ndetach -quiet /dev/disk4s1\n");
+}
+
+TEST(FeedUpdate, TheDownloadFolderIsCreatedWhenMissing) {
+  UpdateWorld world;
+  world.publish_build("0.1.8");
+  auto context = world.context();
+  context.temp_folder = (world.scratch() / "deep/er/tmp").string();
+  auto job = run_recorded(context);
+  EXPECT_TRUE(job.status.success) << job.status.error.value_or("");
+
+  write_file(world.scratch() / "blocker", "a file where a folder should be");
+  context.temp_folder = (world.scratch() / "blocker/tmp").string();
+  job = run_recorded(context);
+  EXPECT_EQ(job.status.error, "Not a directory (os error 20)");
+  EXPECT_EQ(job.status.progress, 12);
+}
+
+TEST(DownloadPath, SitsInTheTemporaryFolder) {
+  EXPECT_EQ(qev::update::download_path("/tmp/x", "0.1.8"), "/tmp/x/KELVO-Desk_0.1.8_aarch64.dmg");
+  EXPECT_EQ(qev::update::download_path("/tmp/x/", "0.1.8 (12)"),
+            "/tmp/x/KELVO-Desk_0.1.8 (12)_aarch64.dmg");
+}
+
+TEST(AppExtension, IsTheLowerCaseWordAfterTheLastDot) {
+  using qev::update::has_app_extension;
+  EXPECT_TRUE(has_app_extension("KELVO Desk.app"));
+  EXPECT_TRUE(has_app_extension(".hidden.app"));
+  EXPECT_TRUE(has_app_extension("x.y.app"));
+  EXPECT_FALSE(has_app_extension(".app"));
+  EXPECT_FALSE(has_app_extension("KELVO Desk.APP"));
+  EXPECT_FALSE(has_app_extension("KELVO Desk.app.txt"));
+  EXPECT_FALSE(has_app_extension("app"));
+}
+
+}  // namespace
