@@ -19,7 +19,9 @@ bool running_bundled(const std::optional<std::string>& executable) {
          text::lossy_utf8(*executable).find(".app/Contents/MacOS/") != std::string::npos;
 }
 
-bool running_bundled() { return running_bundled(current_executable()); }
+bool running_bundled() {
+  return running_bundled(current_executable());
+}
 
 std::string dest_app(const std::optional<std::string>& executable) {
   if (!executable) return kDefaultInstallDestination;
@@ -34,6 +36,8 @@ std::string dest_app(const std::optional<std::string>& executable) {
   return kDefaultInstallDestination;
 }
 
-std::string dest_app() { return dest_app(current_executable()); }
+std::string dest_app() {
+  return dest_app(current_executable());
+}
 
 }  // namespace qev::host

@@ -1,0 +1,198 @@
+#include "launch.hpp"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <system_error>
+#include <thread>
+#include <variant>
+
+#include "host/executable_finder.hpp"
+#include "host/host_stderr.hpp"
+#include "host/loopback.hpp"
+#include "host/probe.hpp"
+#include "text.hpp"
+
+namespace qev::host {
+namespace {
+
+constexpr char kPoisoned[] = "poisoned lock: another task failed inside";
+constexpr std::size_t kKeptErrorChars = 800;
+// A killed host's error output is read for at most this long and this much:
+// a process it started may still hold the pipe open.
+constexpr std::chrono::milliseconds kCollectDeadline{2000};
+constexpr std::size_t kCollectLimit = 1 << 20;
+
+using Outcome = std::optional<std::string>;
+constexpr std::nullopt_t kSuccess = std::nullopt;
+
+bool set_owned(HostState& state, bool value) {
+  return state.owned.with([&](bool& owned) { owned = value; });
+}
+
+Outcome use_remote(HostState& state, const std::string& candidate) {
+  state.base_url.with(
+      [&](std::string& url) { url = std::string(text::trim_trailing_slashes(candidate)); });
+  if (auto port = candidate_port(candidate)) state.port.with([&](std::uint16_t& p) { p = *port; });
+  if (!set_owned(state, false)) return kPoisoned;
+  return kSuccess;
+}
+
+enum class Decision { reuse, start };
+
+struct Choice {
+  std::uint16_t port;
+  Decision decision;
+};
+
+std::optional<Choice> scan_local_ports(const LaunchSettings& settings) {
+  for (int port = kFirstLocalPort; port <= kLastLocalPort; ++port) {
+    auto p = static_cast<std::uint16_t>(port);
+    if (!loopback_port_accepts(p)) return Choice{p, Decision::start};
+    if (login_ok(settings.curl, local_base_url(p))) return Choice{p, Decision::reuse};
+  }
+  return std::nullopt;
+}
+
+std::string repository_root(const std::string& project_dir) {
+  std::error_code error;
+  auto root = std::filesystem::canonical(std::filesystem::path(project_dir) / "../..", error);
+  if (error) return project_dir + "/../..";
+  return root.string();
+}
+
+bool is_regular_file(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool has_metadata(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+// A read cut at the byte limit may end inside a character.
+std::string_view without_partial_character(std::string_view s) {
+  std::size_t continuation = 0;
+  while (continuation < 3 && continuation < s.size() &&
+         (static_cast<unsigned char>(s[s.size() - 1 - continuation]) & 0xC0) == 0x80)
+    ++continuation;
+  if (continuation == s.size()) return s;
+  auto lead = static_cast<unsigned char>(s[s.size() - 1 - continuation]);
+  std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  if (length > continuation + 1) return s.substr(0, s.size() - 1 - continuation);
+  return s;
+}
+
+// Kills the host that never answered, keeps the start of its error output and
+// reaps it so no zombie stays behind.
+Outcome give_up(proc::Child& child, const std::string& base) {
+  child.kill();
+  std::string bytes = collect_stderr(child, kCollectDeadline, kCollectLimit);
+  child.wait();
+  std::string_view readable = bytes;
+  if (bytes.size() >= kCollectLimit) readable = without_partial_character(readable);
+  std::string_view kept = text::is_valid_utf8(readable)
+                              ? text::first_chars(readable, kKeptErrorChars)
+                              : std::string_view{};
+  return "Host spawned but /login did not answer on " + base + ". " + std::string(kept);
+}
+
+void stop(proc::Child& child) {
+  child.kill();
+  child.wait();
+}
+
+// The started host answered: the application owns it from now on. When the
+// state cannot record that, the host is stopped, as nothing could stop it later.
+Outcome keep(HostState& state, proc::Child child) {
+  drain_stderr_in_background(child);
+  bool stored =
+      state.child.with([&](std::optional<proc::Child>& slot) { slot = std::move(child); });
+  if (!stored) {
+    stop(child);
+    return kPoisoned;
+  }
+  if (!set_owned(state, true)) {
+    state.child.with([](std::optional<proc::Child>& slot) {
+      if (slot) stop(*slot);
+      slot.reset();
+    });
+    return kPoisoned;
+  }
+  return kSuccess;
+}
+
+bool answered_in_time(const LaunchSettings& settings, proc::Child& child, const std::string& base) {
+  for (int pauses = 0;;) {
+    if (login_ok(settings.curl, base)) return true;
+    if (child.try_wait()) return false;
+    std::this_thread::sleep_for(settings.pause);
+    if (++pauses >= settings.pauses) return login_ok(settings.curl, base);
+  }
+}
+
+Outcome start_host(HostState& state, const LaunchSettings& settings, std::uint16_t port) {
+  std::string root = repository_root(settings.project_dir);
+  std::string node = find_executable("node", settings.path, settings.home).value_or("node");
+  std::string program = (std::filesystem::path(root) / "host/server.mjs").string();
+  if (!is_regular_file(program)) return "host missing at " + program;
+  if (!has_metadata(node) && std::filesystem::path(node).filename() == "node")
+    return "Node.js is not on PATH. The portable app bundles Node; this is the repo-dev path.";
+
+  proc::Command command{node, {program}};
+  command.cwd = root;
+  command.env = {{"QEV_DESK_PORT", std::to_string(port)},
+                 {"QEV_DESK_BIND", "127.0.0.1"},
+                 {"QEV_DESK_DESKTOP", "1"},
+                 {"NODE_PATH", (std::filesystem::path(root) / "node_modules").string()}};
+  command.in = proc::Stdio::inherit;
+  command.out = proc::Stdio::null;
+  command.err = proc::Stdio::pipe;
+  auto spawned = proc::spawn(command);
+  if (auto* error = std::get_if<SysError>(&spawned))
+    return "failed to spawn host via " + node + ": " + error->text();
+  proc::Child& child = std::get<proc::Child>(spawned);
+
+  std::string base = state.base();
+  if (!answered_in_time(settings, child, base)) return give_up(child, base);
+  return keep(state, std::move(child));
+}
+
+}  // namespace
+
+std::vector<std::string> remote_candidates(const LaunchSettings& settings) {
+  std::vector<std::string> candidates;
+  if (settings.desk_host && text::is_valid_utf8(*settings.desk_host)) {
+    std::string_view named = text::trim_trailing_slashes(text::trim(*settings.desk_host));
+    if (!named.empty()) candidates.emplace_back(named);
+  }
+  candidates.push_back(settings.office_mini);
+  candidates.push_back(settings.cloud_worker);
+  return candidates;
+}
+
+std::optional<std::uint16_t> candidate_port(std::string_view candidate) {
+  auto colon = candidate.rfind(':');
+  return text::parse_u16(colon == std::string_view::npos ? candidate : candidate.substr(colon + 1));
+}
+
+std::optional<std::string> ensure_host(HostState& state, const LaunchSettings& settings) {
+  bool bundled = running_bundled(settings.executable);
+  for (const std::string& candidate : remote_candidates(settings))
+    if (login_ok(settings.curl, candidate)) return use_remote(state, candidate);
+  if (bundled)
+    return "Office Mini desk is not answering. The host lives on the Mini — this Mac is glass "
+           "only.";
+
+  auto choice = scan_local_ports(settings);
+  if (!choice) return "ports 7480–7489 are busy with other processes";
+  state.set_live(choice->port);
+  if (choice->decision == Decision::reuse) {
+    if (!set_owned(state, false)) return kPoisoned;
+    return kSuccess;
+  }
+  return start_host(state, settings, choice->port);
+}
+
+}  // namespace qev::host

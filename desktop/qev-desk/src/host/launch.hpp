@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "build_settings.hpp"
+#include "home.hpp"
+#include "host/bundle.hpp"
+#include "host/host_state.hpp"
+
+namespace qev::host {
+
+inline constexpr std::uint16_t kFirstLocalPort = 7480;
+inline constexpr std::uint16_t kLastLocalPort = 7489;
+
+// What the launch depends on. The defaults are the running application's;
+// tests hand in their own.
+struct LaunchSettings {
+  std::optional<std::string> desk_host = environment_value("QEV_DESK_HOST");
+  std::string office_mini = std::string("http://") + build::kOfficeMiniAddress + ":7480";
+  std::string cloud_worker = std::string("https://") + build::kCloudWorkerHost;
+  std::optional<std::string> executable = current_executable();
+  std::string project_dir = build::kProjectDir;
+  std::string curl = build::kCurl;
+  // PATH and the home folder for the Node runtime search.
+  std::optional<std::string> path = environment_value("PATH");
+  std::optional<std::string> home = home_folder();
+  std::chrono::milliseconds pause{150};
+  int pauses = 200;
+};
+
+// QEV_DESK_HOST (trimmed, trailing slashes removed, when that leaves
+// something), then the office Mac mini, then the cloud worker.
+std::vector<std::string> remote_candidates(const LaunchSettings& settings);
+
+// The number after a candidate's last ":", when it is a port.
+std::optional<std::uint16_t> candidate_port(std::string_view candidate);
+
+// Finds a desk host that answers: a remote one, else (not from a package) one
+// on the first suitable local port 7480–7489, reused or started from the
+// repository. Records it in the state. Returns the failure message, or
+// nullopt on success. Blocks for the whole decision.
+std::optional<std::string> ensure_host(HostState& state,
+                                       const LaunchSettings& settings = LaunchSettings{});
+
+}  // namespace qev::host

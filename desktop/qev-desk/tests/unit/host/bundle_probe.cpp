@@ -1,0 +1,8 @@
+// Prints what the running executable's location tells about its package.
+#include <iostream>
+
+#include "host/bundle.hpp"
+
+int main() {
+  std::cout << qev::host::running_bundled() << "\n" << qev::host::dest_app() << "\n";
+}

@@ -1,0 +1,405 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "build_settings.hpp"
+#include "host/launch.hpp"
+#include "host/loopback.hpp"
+#include "host/probe.hpp"
+#include "host/status.hpp"
+#include "loopback_server.hpp"
+
+namespace {
+
+using namespace qev::host;
+using namespace qev::host::testing;
+namespace fs = std::filesystem;
+
+constexpr char kPoisoned[] = "poisoned lock: another task failed inside";
+constexpr char kNoNode[] =
+    "Node.js is not on PATH. The portable app bundles Node; this is the repo-dev path.";
+const std::string kNoAnswer = "Host spawned but /login did not answer on http://127.0.0.1:";
+
+template <class T>
+void break_lock(qev::Guarded<T>& guarded) {
+  EXPECT_THROW(guarded.with([](T&) { throw std::runtime_error("failed inside"); }),
+               std::runtime_error);
+}
+
+bool running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  auto close = line.rfind(") ");
+  return close != std::string::npos && line.at(close + 2) != 'Z';
+}
+
+bool no_children_left() {
+  return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A throwaway repository: root/desktop/qev-desk is the project folder and
+// root/host/server.mjs the desk host, copied from a fixture. Every process a
+// test leaves behind is stopped and reaped, and the desk ports must be free
+// before and after.
+class Launch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int port = kFirstLocalPort; port <= kLastLocalPort; ++port)
+      ASSERT_FALSE(loopback_port_accepts(static_cast<std::uint16_t>(port)))
+          << "port " << port << " is in use before the test";
+    char pattern[] = "/tmp/qev-launch-XXXXXX";
+    root_ = fs::canonical(mkdtemp(pattern));
+    fs::create_directories(root_ / "desktop/qev-desk");
+    fs::create_directories(root_ / "empty");
+    settings_.desk_host = std::nullopt;
+    settings_.office_mini = "http://127.0.0.1:" + std::to_string(closed_port());
+    settings_.cloud_worker = "http://127.0.0.1:" + std::to_string(closed_port());
+    settings_.executable = "/work/build/desktop/qev-desk/qev-desk";
+    settings_.project_dir = (root_ / "desktop/qev-desk").string();
+    settings_.curl = "/usr/bin/curl";
+    settings_.path = "/usr/bin:/bin";
+    settings_.home = std::nullopt;
+    settings_.pause = std::chrono::milliseconds(20);
+    settings_.pauses = 250;
+  }
+
+  void TearDown() override {
+    state_->child.with([](std::optional<qev::proc::Child>& child) {
+      if (!child) return;
+      child->kill();
+      child->wait();
+    });
+    if (fs::exists(root_ / "record.json")) {
+      auto note = record();
+      for (const char* key : {"pid", "helper"})
+        if (note.contains(key)) ::kill(note[key].get<pid_t>(), SIGKILL);
+    }
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    for (int port = kFirstLocalPort; port <= kLastLocalPort; ++port)
+      EXPECT_FALSE(loopback_port_accepts(static_cast<std::uint16_t>(port)))
+          << "port " << port << " still has a listener";
+    unsetenv("QEV_TEST_CURL_LOG");
+    fs::remove_all(root_);
+  }
+
+  void install_host(const std::string& fixture) {
+    fs::create_directories(root_ / "host");
+    fs::copy_file(fs::path(QEV_HOST_FIXTURES) / "hosts" / fixture, root_ / "host/server.mjs");
+    fs::copy_file(fs::path(QEV_HOST_FIXTURES) / "hosts/record.mjs", root_ / "host/record.mjs");
+  }
+
+  nlohmann::json record() { return nlohmann::json::parse(read_file(root_ / "record.json")); }
+
+  void count_probes() {
+    settings_.curl = fs::path(QEV_HOST_FIXTURES) / "counting_curl";
+    setenv("QEV_TEST_CURL_LOG", (root_ / "curl.log").c_str(), 1);
+  }
+  std::size_t probes() {
+    std::ifstream log(root_ / "curl.log");
+    std::size_t lines = 0;
+    for (std::string line; std::getline(log, line);) ++lines;
+    return lines;
+  }
+
+  std::string folder_with_node(const std::string& name, const std::string& content, mode_t mode) {
+    fs::path folder = root_ / name;
+    fs::create_directories(folder);
+    std::ofstream(folder / "node", std::ios::binary) << content;
+    ::chmod((folder / "node").c_str(), mode);
+    return folder.string();
+  }
+
+  std::string base() { return state_->base(); }
+  std::uint16_t port() {
+    return state_->port.with([](std::uint16_t& p) { return p; }).value();
+  }
+  bool owned() {
+    return state_->owned.with([](bool& o) { return o; }).value();
+  }
+  std::optional<pid_t> child_pid() {
+    return state_->child
+        .with([](std::optional<qev::proc::Child>& c) {
+          return c ? std::optional<pid_t>(c->pid()) : std::nullopt;
+        })
+        .value();
+  }
+
+  void reset_state(const StartupValues& values) { state_ = std::make_unique<HostState>(values); }
+
+  fs::path root_;
+  LaunchSettings settings_;
+  std::unique_ptr<HostState> state_ = std::make_unique<HostState>();
+};
+
+TEST_F(Launch, NamedRemoteHostIsTrimmedProbedFirstAndGivesItsPort) {
+  LoopbackServer named(Reply::status, 200);
+  LoopbackServer mini(Reply::status, 200);
+  settings_.desk_host = " " + named.base() + "//\n";
+  settings_.office_mini = mini.base();
+  EXPECT_EQ(ensure_host(*state_, settings_), std::nullopt);
+  EXPECT_EQ(base(), named.base());
+  EXPECT_EQ(port(), named.port());
+  EXPECT_FALSE(owned());
+  EXPECT_EQ(child_pid(), std::nullopt);
+  EXPECT_TRUE(mini.requests().empty());
+}
+
+TEST_F(Launch, RemoteCandidateWithoutAPortLeavesThePort) {
+  reset_state(startup_values("7485", std::nullopt));
+  state_->owned.with([](bool& o) { o = true; });
+  LoopbackServer worker(Reply::status, 200);
+  settings_.cloud_worker = worker.base() + "/desk/";
+  EXPECT_EQ(ensure_host(*state_, settings_), std::nullopt);
+  EXPECT_EQ(base(), worker.base() + "/desk");
+  EXPECT_EQ(port(), 7485);
+  EXPECT_FALSE(owned());
+}
+
+TEST_F(Launch, RemoteCandidateWithBrokenLocks) {
+  LoopbackServer mini(Reply::status, 200);
+  settings_.office_mini = mini.base();
+  break_lock(state_->base_url);
+  EXPECT_EQ(ensure_host(*state_, settings_), std::nullopt);
+  EXPECT_EQ(base(), "http://127.0.0.1:7480");
+  EXPECT_EQ(port(), mini.port());
+
+  reset_state({});
+  break_lock(state_->owned);
+  EXPECT_EQ(ensure_host(*state_, settings_), kPoisoned);
+  EXPECT_EQ(base(), mini.base());
+}
+
+TEST_F(Launch, PackageRunNeverLooksLocally) {
+  reset_state(startup_values("7482", "http://start.example"));
+  LoopbackServer local(Reply::status, 200, 7480);
+  settings_.executable = "/Users/p/Downloads/KELVO Desk.app/Contents/MacOS/qev-desk";
+  EXPECT_EQ(ensure_host(*state_, settings_),
+            "Office Mini desk is not answering. The host lives on the Mini — this Mac is glass "
+            "only.");
+  EXPECT_EQ(base(), "http://start.example");
+  EXPECT_EQ(port(), 7482);
+  EXPECT_TRUE(local.requests().empty());
+}
+
+TEST_F(Launch, ReusesAHostAlreadyAnsweringAndNeverStopsIt) {
+  LoopbackServer by_hand(Reply::status, 200, 7480);
+  state_->owned.with([](bool& o) { o = true; });
+  EXPECT_EQ(ensure_host(*state_, settings_), std::nullopt);
+  EXPECT_EQ(base(), "http://127.0.0.1:7480");
+  EXPECT_EQ(port(), 7480);
+  EXPECT_FALSE(owned());
+  EXPECT_EQ(child_pid(), std::nullopt);
+  on_main_window_destroyed(*state_);
+  EXPECT_TRUE(login_ok("/usr/bin/curl", by_hand.base()));
+}
+
+TEST_F(Launch, StartsOnTheNextPortWhen7480IsNotADeskHost) {
+  LoopbackServer not_http(Reply::hang_up, 200, 7480);
+  install_host("answering.mjs");
+  EXPECT_EQ(ensure_host(*state_, settings_), std::nullopt);
+  EXPECT_EQ(base(), "http://127.0.0.1:7481");
+  EXPECT_EQ(port(), 7481);
+  EXPECT_TRUE(owned());
+  auto note = record();
+  EXPECT_EQ(child_pid(), note["pid"].get<pid_t>());
+  EXPECT_EQ(note["execPath"], "/usr/bin/node");
+  EXPECT_EQ(note["argv"], nlohmann::json::array({(root_ / "host/server.mjs").string()}));
+  EXPECT_EQ(note["cwd"], root_.string());
+  EXPECT_EQ(note["env"], nlohmann::json({{"QEV_DESK_PORT", "7481"},
+                                         {"QEV_DESK_BIND", "127.0.0.1"},
+                                         {"QEV_DESK_DESKTOP", "1"},
+                                         {"NODE_PATH", (root_ / "node_modules").string()}}));
+
+  on_main_window_destroyed(*state_);
+  EXPECT_FALSE(running(note["pid"].get<pid_t>()));
+  EXPECT_TRUE(no_children_left());
+  EXPECT_EQ(child_pid(), std::nullopt);
+  EXPECT_TRUE(owned());
+  on_main_window_destroyed(*state_);
+}
+
+TEST_F(Launch, ScanTakesTheFirstFreePortWhateverTheStartupPort) {
+  reset_state(startup_values("7485", std::nullopt));
+  LoopbackServer higher(Reply::status, 200, 7481);
+  install_host("answering.mjs");
+  EXPECT_EQ(ensure_host(*state_, settings_), std::nullopt);
+  EXPECT_EQ(base(), "http://127.0.0.1:7480");
+  EXPECT_EQ(record()["env"]["QEV_DESK_PORT"], "7480");
+  EXPECT_TRUE(higher.requests().empty());
+}
+
+TEST_F(Launch, AllTenPortsBusy) {
+  reset_state(startup_values("7482", "http://start.example"));
+  std::vector<std::unique_ptr<LoopbackServer>> busy;
+  for (int port = kFirstLocalPort; port <= kLastLocalPort; ++port)
+    busy.push_back(
+        std::make_unique<LoopbackServer>(Reply::hang_up, 200, static_cast<std::uint16_t>(port)));
+  install_host("answering.mjs");
+  EXPECT_EQ(ensure_host(*state_, settings_), "ports 7480–7489 are busy with other processes");
+  EXPECT_EQ(base(), "http://start.example");
+  EXPECT_EQ(port(), 7482);
+  EXPECT_FALSE(owned());
+  EXPECT_FALSE(fs::exists(root_ / "record.json"));
+}
+
+TEST_F(Launch, MissingProgramIsReportedBeforeMissingNode) {
+  settings_.path = (root_ / "empty").string();
+  EXPECT_EQ(ensure_host(*state_, settings_),
+            "host missing at " + (root_ / "host/server.mjs").string());
+  EXPECT_EQ(base(), "http://127.0.0.1:7480");
+  EXPECT_EQ(port(), 7480);
+}
+
+TEST_F(Launch, RepositoryRootFallsBackToTheUncanonicalPath) {
+  settings_.project_dir = (root_ / "gone/qev-desk").string();
+  EXPECT_EQ(ensure_host(*state_, settings_),
+            "host missing at " + (root_ / "gone/qev-desk/../../host/server.mjs").string());
+}
+
+TEST_F(Launch, NoUsableNodeOnPath) {
+  install_host("answering.mjs");
+  const std::optional<std::string> paths[] = {
+      (root_ / "empty").string(),
+      folder_with_node("plain", "#!/bin/sh\n", 0644),
+      std::nullopt,
+  };
+  for (const auto& path : paths) {
+    settings_.path = path;
+    EXPECT_EQ(ensure_host(*state_, settings_), kNoNode) << path.value_or("<unset>");
+  }
+  EXPECT_TRUE(no_children_left());
+}
+
+TEST_F(Launch, NodeFoundUnderTheHomeFolder) {
+  install_host("answering.mjs");
+  fs::create_directories(root_ / "home/bin");
+  fs::create_symlink("/usr/bin/node", root_ / "home/bin/node");
+  settings_.home = (root_ / "home").string();
+  settings_.path = "~/bin";
+  EXPECT_EQ(ensure_host(*state_, settings_), std::nullopt);
+  EXPECT_EQ(record()["execPath"], "/usr/bin/node");
+}
+
+TEST_F(Launch, NodeThatCannotBeStarted) {
+  install_host("answering.mjs");
+  std::string folder = folder_with_node("broken", std::string("\x7f\x01\x02garbage", 10), 0755);
+  settings_.path = folder;
+  EXPECT_EQ(ensure_host(*state_, settings_),
+            "failed to spawn host via " + folder + "/node: Exec format error (os error 8)");
+  EXPECT_EQ(base(), "http://127.0.0.1:7480");
+}
+
+TEST_F(Launch, HostThatExitsAtOnceGivesUpEarlyWithItsErrorOutput) {
+  install_host("failing.mjs");
+  count_probes();
+  std::string kept;
+  for (int i = 0; i < 799; ++i) kept += "é";
+  EXPECT_EQ(ensure_host(*state_, settings_), kNoAnswer + "7480. " + kept + "✗");
+  EXPECT_LT(probes(), 2u + settings_.pauses) << "gave up only when the wait ran out";
+  EXPECT_TRUE(no_children_left());
+  EXPECT_FALSE(owned());
+  EXPECT_EQ(child_pid(), std::nullopt);
+}
+
+TEST_F(Launch, ErrorOutputThatIsNotUtf8IsLeftOut) {
+  install_host("not_utf8.mjs");
+  EXPECT_EQ(ensure_host(*state_, settings_), kNoAnswer + "7480. ");
+  EXPECT_TRUE(no_children_left());
+}
+
+TEST_F(Launch, HostThatNeverAnswersIsKilledAfterTheWait) {
+  install_host("silent.mjs");
+  count_probes();
+  settings_.pauses = 10;
+  EXPECT_EQ(ensure_host(*state_, settings_), kNoAnswer + "7480. booting…\n");
+  EXPECT_EQ(probes(), 2u + 11u) << "two remote candidates, then pauses + 1 probes";
+  EXPECT_TRUE(no_children_left());
+  EXPECT_FALSE(loopback_port_accepts(7480));
+}
+
+TEST_F(Launch, HostFloodingItsErrorOutputBeforeAnswering) {
+  install_host("flooding.mjs");
+  settings_.pauses = 10;
+  EXPECT_EQ(ensure_host(*state_, settings_), kNoAnswer + "7480. " + std::string(800, 'y'));
+  EXPECT_TRUE(no_children_left());
+}
+
+TEST_F(Launch, ErrorOutputHeldOpenByAHelperIsReadOnlyBriefly) {
+  install_host("silent_with_helper.mjs");
+  settings_.pauses = 50;
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(ensure_host(*state_, settings_), kNoAnswer + "7480. helper started\n");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20))
+      << "waited for the helper, which sleeps 30 s";
+  EXPECT_TRUE(running(record()["helper"].get<pid_t>()));
+  EXPECT_TRUE(no_children_left());
+}
+
+TEST_F(Launch, ChattyHostKeepsAnsweringAfterItAnswered) {
+  install_host("answering.mjs");
+  EXPECT_EQ(ensure_host(*state_, settings_), std::nullopt);
+  for (int round = 0; round < 3; ++round) {
+    auto result = qev::proc::run_wait(
+        {"/usr/bin/curl",
+         {"-fsS", "-o", "/dev/null", "--max-time", "20", "http://127.0.0.1:7480/flood"}});
+    EXPECT_TRUE(std::get<qev::proc::ExitStatus>(result).success()) << "round " << round;
+  }
+  on_main_window_destroyed(*state_);
+  EXPECT_TRUE(no_children_left());
+}
+
+TEST_F(Launch, BrokenChildLockStopsTheStartedHost) {
+  install_host("answering.mjs");
+  break_lock(state_->child);
+  EXPECT_EQ(ensure_host(*state_, settings_), kPoisoned);
+  EXPECT_FALSE(running(record()["pid"].get<pid_t>()));
+  EXPECT_TRUE(no_children_left());
+}
+
+TEST_F(Launch, BrokenOwnedLockStopsTheStartedHost) {
+  install_host("answering.mjs");
+  break_lock(state_->owned);
+  EXPECT_EQ(ensure_host(*state_, settings_), kPoisoned);
+  EXPECT_EQ(child_pid(), std::nullopt);
+  EXPECT_FALSE(running(record()["pid"].get<pid_t>()));
+  EXPECT_TRUE(no_children_left());
+}
+
+TEST_F(Launch, BrokenOwnedLockWhenReusing) {
+  LoopbackServer by_hand(Reply::status, 200, 7480);
+  break_lock(state_->owned);
+  EXPECT_EQ(ensure_host(*state_, settings_), kPoisoned);
+  EXPECT_EQ(base(), "http://127.0.0.1:7480");
+}
+
+TEST_F(Launch, TheRepositoryDeskHostAnswersLogin) {
+  settings_.project_dir = qev::build::kProjectDir;
+  unsetenv("QEV_DESK_FEED_FILE");
+  EXPECT_EQ(ensure_host(*state_, settings_), std::nullopt);
+  EXPECT_EQ(base(), "http://127.0.0.1:7480");
+  EXPECT_TRUE(owned());
+  EXPECT_TRUE(login_ok("/usr/bin/curl", base()));
+  EXPECT_EQ(
+      host_status(*state_),
+      R"({"ok":true,"ownedByApp":true,"base":"http://127.0.0.1:7480","message":"Desk host is up."})");
+  on_main_window_destroyed(*state_);
+  EXPECT_FALSE(login_ok("/usr/bin/curl", base()));
+  EXPECT_TRUE(no_children_left());
+}
+
+}  // namespace
