@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds and runs the update benchmark.
+#   bench/update_bench.sh [build-folder]   (default: build; configured when missing)
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(realpath -m "${1:-$root/build}")"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+# One build at a time on this machine.
+flock /tmp/qev-build.lock cmake --build "$build" --target update_bench -j2 >/dev/null
+bench="$(find "$build" -type f -name update_bench -perm -u+x | head -n 1)"
+[ -n "$bench" ] || { echo "update_bench was not built in $build" >&2; exit 1; }
+"$bench"
