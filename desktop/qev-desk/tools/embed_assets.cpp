@@ -71,8 +71,8 @@ std::string inline_script(const std::string& html) {
     found = html.substr(open_end + 1, close - open_end - 1);
     ++count;
   }
-  if (count != 1) throw std::runtime_error("expected exactly one inline script, found " +
-                                           std::to_string(count));
+  if (count != 1)
+    throw std::runtime_error("expected exactly one inline script, found " + std::to_string(count));
   return found;
 }
 
@@ -121,7 +121,8 @@ int main(int argc, char** argv) try {
     table << "extern \"C\" const unsigned char " << symbol << "[];\n";
     table << "extern \"C\" const unsigned char " << symbol << "_end[];\n";
     std::string hashes = "{}";
-    if (relative.ends_with(".html")) hashes = "{" + cpp_string(sha256_source(inline_script(data))) + "}";
+    if (relative.ends_with(".html"))
+      hashes = "{" + cpp_string(sha256_source(inline_script(data))) + "}";
     entries << "    {" << cpp_string("/" + relative) << ", " << cpp_string(mime) << ", " << symbol
             << ", " << symbol << "_end, " << data.size() << "u, " << hashes << "},\n";
   }

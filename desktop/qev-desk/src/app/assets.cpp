@@ -20,8 +20,7 @@ std::optional<std::string> decompress(const EmbeddedAsset& asset) {
   std::string out(asset.original_size, '\0');
   std::size_t size = out.size();
   auto result = BrotliDecoderDecompress(static_cast<std::size_t>(asset.end - asset.begin),
-                                        asset.begin, &size,
-                                        reinterpret_cast<uint8_t*>(out.data()));
+                                        asset.begin, &size, reinterpret_cast<uint8_t*>(out.data()));
   if (result != BROTLI_DECODER_RESULT_SUCCESS || size != asset.original_size) return std::nullopt;
   return out;
 }

@@ -6,7 +6,9 @@
 namespace qev::app {
 namespace {
 
-bool main_view(App& app) { return app.shell && app.shell->has_webview(kMainLabel); }
+bool main_view(App& app) {
+  return app.shell && app.shell->has_webview(kMainLabel);
+}
 
 std::optional<std::string> report_json(const preflight::Report& report) {
   try {

@@ -34,7 +34,7 @@ PolicySources PolicySources::from_build() {
 std::string content_security_policy(const PolicySources& s) {
   const std::string loopback = "http://127.0.0.1:*", localhost = "http://localhost:*";
   std::vector<std::string> endpoints{"'self'"};
-  endpoints.insert(endpoints.end(), s.ipc_endpoints.begin(), s.ipc_endpoints.end());
+  endpoints.insert(endpoints.end(), s.channel_endpoints.begin(), s.channel_endpoints.end());
   for (const auto& source : {loopback, localhost, s.office_mini_origin, s.cloud_worker_origin})
     endpoints.push_back(source);
   const std::vector<std::string> remotes{loopback, localhost, s.office_mini_origin,

@@ -9,15 +9,13 @@ namespace qev::app {
 // The shell's own origins and endpoints.
 inline constexpr std::string_view kAppScheme = "qev";
 inline constexpr std::string_view kAppOrigin = "qev://localhost";
-inline constexpr std::string_view kIpcScheme = "qev-ipc";
-inline constexpr std::string_view kIpcEndpoint = "qev-ipc://localhost";
-inline constexpr std::string_view kIpcHttpEndpoint = "http://qev-ipc.localhost";
 
 struct PolicySources {
   std::string office_mini_origin;   // "http://" address ":*"
   std::string cloud_worker_origin;  // "https://" host
-  std::vector<std::string> ipc_endpoints{std::string(kIpcEndpoint),
-                                         std::string(kIpcHttpEndpoint)};
+  // The page command channel is a script-message handler, not a URL, so by
+  // default it needs no source of its own.
+  std::vector<std::string> channel_endpoints;
   static PolicySources from_build();
 };
 

@@ -6,9 +6,9 @@ struct Rect {
   double x = 0, y = 0, width = 0, height = 0;
 };
 
-inline constexpr double kGlassVersion = 2685;      // AppKit of macOS 26
-inline constexpr double kVibrancyVersion = 1343;   // NSAppKitVersionNumber10_10
-inline constexpr double kModernMaterials = 1671;   // NSAppKitVersionNumber10_14
+inline constexpr double kGlassVersion = 2685;     // AppKit of macOS 26
+inline constexpr double kVibrancyVersion = 1343;  // NSAppKitVersionNumber10_10
+inline constexpr double kModernMaterials = 1671;  // NSAppKitVersionNumber10_14
 inline constexpr long kGlassStyleClear = 1;
 inline constexpr double kGlassCornerRadius = 26.0;
 inline constexpr long kMaterialHudWindow = 13;

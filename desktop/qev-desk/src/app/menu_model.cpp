@@ -31,7 +31,9 @@ Item standard(Standard which, std::string label = {}) {
   return {ItemKind::standard, {}, std::move(label), {}, which};
 }
 
-Item separator() { return {}; }
+Item separator() {
+  return {};
+}
 
 }  // namespace
 

@@ -8,9 +8,21 @@
 namespace qev::menu {
 
 enum class Standard {
-  about, hide, hide_others, show_all, quit,
-  undo, redo, cut, copy, paste, select_all,
-  minimize, maximize, fullscreen, close_window,
+  about,
+  hide,
+  hide_others,
+  show_all,
+  quit,
+  undo,
+  redo,
+  cut,
+  copy,
+  paste,
+  select_all,
+  minimize,
+  maximize,
+  fullscreen,
+  close_window,
 };
 
 enum class ItemKind { custom, standard, separator };

@@ -70,7 +70,9 @@ bool origin_matches(std::string_view pattern, std::string_view origin) {
   return port_or_default(*want) == port_or_default(*got);
 }
 
-bool is_operation(std::string_view name) { return name.find('.') != std::string_view::npos; }
+bool is_operation(std::string_view name) {
+  return name.find('.') != std::string_view::npos;
+}
 
 std::optional<std::string> refusal(const PermissionList& list, std::string_view window_label,
                                    std::optional<std::string_view> origin, std::string_view name) {

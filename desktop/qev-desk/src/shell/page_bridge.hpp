@@ -4,26 +4,37 @@
 
 namespace qev::shell {
 
-// The shell's page-side interface, injected into every page: window.qev with
-// invoke(name, args) → Promise and the dialog helpers. Calls travel as POST
-// requests to the channel endpoint, so the native side learns the caller's
-// origin from the engine rather than from anything the page says.
-inline constexpr std::string_view kPageBridge = R"js((function(){
+// The script world in which the channel's relay runs. Its message handler is
+// registered for this world only, so page scripts cannot post to it, and the
+// origin the relay reports is its own frame's, which page scripts cannot alter.
+inline constexpr std::string_view kBridgeWorld = "qev-bridge";
+inline constexpr std::string_view kBridgeHandler = "qev";
+
+// The shell's page-side interface, in every page's own world: window.qev with
+// invoke(name, args) → Promise and the dialog helpers. Calls go to the relay
+// as events on the window; answers come back the same way.
+inline constexpr std::string_view kPageBridge = R"js((function () {
 if (window.qev) return;
-var endpoint = "qev-ipc://localhost/";
+var pending = {}, next = 1;
+window.addEventListener("qev-answer", function (event) {
+  var message;
+  try { message = JSON.parse(event.detail); } catch (error) { return; }
+  var call = message && pending[message.id];
+  if (!call || typeof message.answer !== "string") return;
+  delete pending[message.id];
+  var value = null;
+  try { value = JSON.parse(message.answer.slice(1)); } catch (error) { value = message.answer.slice(1); }
+  if (message.answer.charAt(0) === "1") call.resolve(value); else call.reject(value);
+});
 function invoke(name, args) {
-  var body;
-  try { body = JSON.stringify(args === undefined ? {} : args); }
-  catch (error) { return Promise.reject("Invalid call: arguments are not JSON"); }
-  return fetch(endpoint + encodeURIComponent(String(name)), {
-    method: "POST", body: body, headers: {"Content-Type": "text/plain"}
-  }).then(function (response) {
-    return response.text().then(function (text) {
-      var value = null;
-      if (text) { try { value = JSON.parse(text); } catch (error) { value = text; } }
-      if (response.ok) return value;
-      throw value;
-    });
+  return new Promise(function (resolve, reject) {
+    var body;
+    try { body = JSON.stringify(args === undefined ? {} : args); }
+    catch (error) { reject("Invalid call: arguments are not JSON"); return; }
+    var id = next++;
+    pending[id] = {resolve: resolve, reject: reject};
+    window.dispatchEvent(new CustomEvent("qev-invoke",
+      {detail: JSON.stringify({id: id, name: String(name), args: body === undefined ? "{}" : body})}));
   });
 }
 function dialogCall(name) {
@@ -42,6 +53,26 @@ document.addEventListener("mousedown", function (event) {
   if (event.button !== 0 || !target || !target.closest || !target.closest("[data-qev-drag-region]")) return;
   invoke("window.start_dragging").catch(function () {});
 }, true);
+})();)js";
+
+// The relay, in the bridge world of every frame: hands each call with the
+// frame's origin to the native side and the answer back to the page. An
+// answer is "1" + result JSON or "0" + rejection JSON.
+inline constexpr std::string_view kBridgeRelay = R"js((function () {
+var handlers = window.webkit && window.webkit.messageHandlers;
+var channel = handlers && handlers.qev;
+if (!channel) return;
+function answer(id, text) {
+  window.dispatchEvent(new CustomEvent("qev-answer", {detail: JSON.stringify({id: id, answer: text})}));
+}
+window.addEventListener("qev-invoke", function (event) {
+  var call;
+  try { call = JSON.parse(event.detail); } catch (error) { return; }
+  if (!call || typeof call.id !== "number" || typeof call.name !== "string") return;
+  channel.postMessage(JSON.stringify({origin: location.origin, name: call.name, args: String(call.args)}))
+    .then(function (text) { answer(call.id, String(text)); },
+          function (error) { answer(call.id, "0" + JSON.stringify(String(error && error.message || error))); });
+});
 })();)js";
 
 }  // namespace qev::shell

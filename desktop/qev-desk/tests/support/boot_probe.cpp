@@ -34,8 +34,8 @@ bool brand_blue_shows(Display* display) {
   Window root = DefaultRootWindow(display);
   XWindowAttributes attributes;
   XGetWindowAttributes(display, root, &attributes);
-  XImage* image = XGetImage(display, root, 0, 0, attributes.width, attributes.height, AllPlanes,
-                            ZPixmap);
+  XImage* image =
+      XGetImage(display, root, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
   if (!image) return false;
   int hits = 0;
   for (int y = 0; y < image->height && hits < 150; y += 2) {
@@ -121,9 +121,12 @@ int main(int argc, char** argv) {
   int i = 1;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     std::string flag = argv[i];
-    if (flag == "--timeout-ms" && i + 1 < argc) timeout_ms = std::atol(argv[++i]);
-    else if (flag == "--settle-ms" && i + 1 < argc) settle_ms = std::atol(argv[++i]);
-    else if (flag == "--screenshot" && i + 1 < argc) screenshot = argv[++i];
+    if (flag == "--timeout-ms" && i + 1 < argc)
+      timeout_ms = std::atol(argv[++i]);
+    else if (flag == "--settle-ms" && i + 1 < argc)
+      settle_ms = std::atol(argv[++i]);
+    else if (flag == "--screenshot" && i + 1 < argc)
+      screenshot = argv[++i];
   }
   if (i + 1 >= argc) {
     std::fprintf(stderr, "usage: boot_probe [options] -- PROGRAM ARGS...\n");
@@ -148,7 +151,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (brand_blue_shows(display)) {
-      loaded_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+      loaded_ms =
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

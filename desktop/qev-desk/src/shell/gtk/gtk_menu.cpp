@@ -49,8 +49,8 @@ void run_standard(GtkShell& shell, Standard which) {
   };
   switch (which) {
     case Standard::about:
-      gtk_show_about_dialog(window, "program-name", shell.config().product_name.c_str(),
-                            "version", shell.config().version.c_str(), nullptr);
+      gtk_show_about_dialog(window, "program-name", shell.config().product_name.c_str(), "version",
+                            shell.config().version.c_str(), nullptr);
       break;
     case Standard::hide:
     case Standard::minimize:
@@ -140,12 +140,10 @@ GtkWidget* build_item(GtkShell& shell, const menu::Item& item, GtkAccelGroup* ac
   if (item.kind == menu::ItemKind::standard && item.standard == Standard::hide_others)
     gtk_widget_set_sensitive(widget, FALSE);
   if (key != 0)
-    gtk_widget_add_accelerator(widget, "activate", accelerators, key, modifiers,
-                               GTK_ACCEL_VISIBLE);
+    gtk_widget_add_accelerator(widget, "activate", accelerators, key, modifiers, GTK_ACCEL_VISIBLE);
   g_signal_connect_data(
       widget, "activate", G_CALLBACK(&on_activate), new Activation{&shell, item},
-      +[](gpointer data, GClosure*) { delete static_cast<Activation*>(data); },
-      GConnectFlags(0));
+      +[](gpointer data, GClosure*) { delete static_cast<Activation*>(data); }, GConnectFlags(0));
   return widget;
 }
 

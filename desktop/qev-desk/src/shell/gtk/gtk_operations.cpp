@@ -86,7 +86,8 @@ const std::map<std::string, Operation>& operations() {
     };
   };
   auto on_window = [answer](std::function<json(GtkWindow*)> read) {
-    return answer([read](GtkShell& shell) { return shell.window() ? read(shell.window()) : json(); });
+    return answer(
+        [read](GtkShell& shell) { return shell.window() ? read(shell.window()) : json(); });
   };
   static const std::map<std::string, Operation> table{
       {"app.name", answer([](GtkShell& s) { return json(s.config().product_name); })},
@@ -95,7 +96,8 @@ const std::map<std::string, Operation>& operations() {
       {"window.title", on_window([](GtkWindow* w) { return json(gtk_window_get_title(w)); })},
       {"window.inner_size", on_window(size_of)},
       {"window.outer_position", on_window(position_of)},
-      {"window.is_focused", on_window([](GtkWindow* w) { return json(bool(gtk_window_is_active(w))); })},
+      {"window.is_focused",
+       on_window([](GtkWindow* w) { return json(bool(gtk_window_is_active(w))); })},
       {"window.is_maximized",
        on_window([](GtkWindow* w) { return json(bool(gtk_window_is_maximized(w))); })},
       {"window.is_fullscreen", answer([](GtkShell& s) { return json(s.fullscreen()); })},
@@ -114,8 +116,8 @@ const std::map<std::string, Operation>& operations() {
        })},
       {"dialog.message",
        [](GtkShell& s, const json& a, auto r) { message_dialog(s, a, GTK_BUTTONS_OK, r, false); }},
-      {"dialog.ask",
-       [](GtkShell& s, const json& a, auto r) { message_dialog(s, a, GTK_BUTTONS_YES_NO, r, true); }},
+      {"dialog.ask", [](GtkShell& s, const json& a,
+                        auto r) { message_dialog(s, a, GTK_BUTTONS_YES_NO, r, true); }},
       {"dialog.confirm", [](GtkShell& s, const json& a,
                             auto r) { message_dialog(s, a, GTK_BUTTONS_OK_CANCEL, r, true); }},
       {"dialog.open", [](GtkShell& s, const json& a,

@@ -34,10 +34,9 @@ void GtkShell::create_main_window() {
   // The window is transparent; give the menu bar the page's own colours so it
   // reads on every desktop.
   GtkCssProvider* css = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(
-      css, "menubar { background-color: #000b1c; color: #f4f7ff; }", -1, nullptr);
-  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window_),
-                                            GTK_STYLE_PROVIDER(css),
+  gtk_css_provider_load_from_data(css, "menubar { background-color: #000b1c; color: #f4f7ff; }", -1,
+                                  nullptr);
+  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window_), GTK_STYLE_PROVIDER(css),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(css);
 
@@ -50,12 +49,13 @@ void GtkShell::create_main_window() {
   register_schemes(*this, context);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   for (auto source : {std::string_view(config_.init_script), kPageBridge}) {
-    WebKitUserScript* script = webkit_user_script_new(
-        std::string(source).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(std::string(source).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
   }
+  register_channel(*this, content);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                        "user-content-manager", content, nullptr));
   g_object_unref(content);
@@ -127,7 +127,9 @@ void GtkShell::destroy_main_window() {
   }
 }
 
-bool GtkShell::has_webview(std::string_view label) { return is_main(label) && alive_; }
+bool GtkShell::has_webview(std::string_view label) {
+  return is_main(label) && alive_;
+}
 
 void GtkShell::eval(std::string_view label, std::string script) {
   if (!is_main(label)) return;
@@ -149,9 +151,9 @@ std::optional<std::string> GtkShell::pick_folder(std::string title) {
   auto chosen = std::make_shared<std::promise<std::optional<std::string>>>();
   auto answer = chosen->get_future();
   bool posted = queue_.post([this, chosen, title = std::move(title)] {
-    GtkFileChooserNative* picker = gtk_file_chooser_native_new(
-        title.c_str(), window_ ? GTK_WINDOW(window_) : nullptr,
-        GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+    GtkFileChooserNative* picker =
+        gtk_file_chooser_native_new(title.c_str(), window_ ? GTK_WINDOW(window_) : nullptr,
+                                    GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
     std::optional<std::string> path;
     if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(picker)) == GTK_RESPONSE_ACCEPT) {
       if (char* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(picker))) {
@@ -201,7 +203,9 @@ bool GtkShell::install_menu(const menu::MenuBar& menu) {
 }
 
 // GTK windows carry no AppKit handle: the glass has nothing to do here.
-glass::AppKit* GtkShell::appkit(std::string_view) { return nullptr; }
+glass::AppKit* GtkShell::appkit(std::string_view) {
+  return nullptr;
+}
 
 RunResult run(const Config& config, Handlers handlers,
               const std::function<void(Shell&)>& on_created) {

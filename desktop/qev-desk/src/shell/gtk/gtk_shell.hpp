@@ -63,8 +63,10 @@ class GtkShell final : public Shell {
   int exit_status_ = 0;
 };
 
-// Own-scheme handlers (assets and the page command channel).
+// Serves the embedded assets under the application's own scheme.
 void register_schemes(GtkShell& shell, WebKitWebContext* context);
+// The page command channel: page bridge, relay and message handler.
+void register_channel(GtkShell& shell, WebKitUserContentManager* content);
 // Builds the GTK menu bar from the core's menu model.
 GtkWidget* build_menu_bar(GtkShell& shell, const menu::MenuBar& menu, GtkAccelGroup* accelerators);
 // Runs a shell operation a page asked for (already admitted); answers through `responder`.

@@ -35,8 +35,12 @@ struct SmallTable {
   std::string font = std::string(3000, 'x') + "tail";
   std::string font_br = brotli(font);
   std::vector<EmbeddedAsset> table{
-      {"/index.html", "text/html; charset=utf-8", ptr(page_br), ptr(page_br) + page_br.size(),
-       page.size(), {"'sha256-X='"}},
+      {"/index.html",
+       "text/html; charset=utf-8",
+       ptr(page_br),
+       ptr(page_br) + page_br.size(),
+       page.size(),
+       {"'sha256-X='"}},
       {"/fonts/a.ttf", "font/ttf", ptr(font_br), ptr(font_br) + font_br.size(), font.size(), {}},
   };
   static const unsigned char* ptr(const std::string& s) {
@@ -59,7 +63,8 @@ TEST(Assets, HtmlGetsThePolicyAndTheNonceWrittenIn) {
   EXPECT_EQ(page.body, "<style nonce=\"abc123\">b{}</style><script>go()</script>");
   ASSERT_EQ(page.headers.size(), 1u);
   EXPECT_EQ(page.headers[0].first, "Content-Security-Policy");
-  EXPECT_EQ(page.headers[0].second, "style-src 'self' 'nonce-abc123'; script-src 'self' 'sha256-X='");
+  EXPECT_EQ(page.headers[0].second,
+            "style-src 'self' 'nonce-abc123'; script-src 'self' 'sha256-X='");
   EXPECT_EQ(serve(t.table, "/", "", "abc123").body, page.body);
 }
 
@@ -80,9 +85,9 @@ TEST(Assets, NoncesAreFreshEachServe) {
 
 TEST(EmbeddedAssets, TheBootPageAndItsAssetsAreInTheExecutable) {
   const auto& table = embedded_assets();
-  for (auto path : {"/index.html", "/fonts/Montserrat-Light.ttf", "/fonts/Montserrat-Regular.ttf",
-                    "/fonts/Montserrat-Bold.ttf", "/fonts/Montserrat-Black.ttf", "/intro.mp4",
-                    "/poster.jpg"}) {
+  for (auto path :
+       {"/index.html", "/fonts/Montserrat-Light.ttf", "/fonts/Montserrat-Regular.ttf",
+        "/fonts/Montserrat-Bold.ttf", "/fonts/Montserrat-Black.ttf", "/intro.mp4", "/poster.jpg"}) {
     const EmbeddedAsset* asset = find(table, path);
     ASSERT_NE(asset, nullptr) << path;
     auto body = decompress(*asset);
@@ -100,9 +105,9 @@ TEST(EmbeddedAssets, RecordedHashIsThatOfThePagesOneInlineScript) {
   ASSERT_NE(open, std::string::npos);
   ASSERT_EQ(page->script_hashes.size(), 1u);
   EXPECT_EQ(page->script_hashes[0], sha256_source(html.substr(open + 8, close - open - 8)));
-  Response served = serve(embedded_assets(), "/index.html",
-                          qev::app::content_security_policy(qev::app::PolicySources::from_build()),
-                          "NONCE1");
+  Response served =
+      serve(embedded_assets(), "/index.html",
+            qev::app::content_security_policy(qev::app::PolicySources::from_build()), "NONCE1");
   EXPECT_EQ(served.body.find(kNoncePlaceholder), std::string::npos);
   EXPECT_NE(served.body.find("nonce=\"NONCE1\""), std::string::npos);
 }

@@ -58,10 +58,11 @@ const std::string kReportOk = preflight::to_json(report(true));
 TEST_F(BootFixture, DeliversReportThenDeskUrl) {
   app::run_boot_sequence(app);
   EXPECT_EQ(host_starts, 1);
-  EXPECT_EQ(shell.evals,
-            (std::vector<std::string>{
-                "main|window.__qevPreflight && window.__qevPreflight(" + kReportOk + ")",
-                "main|window.__qevDeskReady && window.__qevDeskReady(\"http://127.0.0.1:7480/login\")"}));
+  EXPECT_EQ(
+      shell.evals,
+      (std::vector<std::string>{
+          "main|window.__qevPreflight && window.__qevPreflight(" + kReportOk + ")",
+          "main|window.__qevDeskReady && window.__qevDeskReady(\"http://127.0.0.1:7480/login\")"}));
   EXPECT_EQ(pending(), "http://127.0.0.1:7480/login");
 }
 
@@ -173,8 +174,10 @@ TEST_F(BootFixture, DispatcherMatchesNamesExactly) {
   EXPECT_EQ(update::update_job_status(*state), update::status_json(update::UpdateJobStatus{}));
   auto recorder = std::make_shared<Recorder>();
   EXPECT_TRUE(app::handle_command(app, {"update_job_status", R"({"x":[1,2]})", "main", recorder}));
-  EXPECT_EQ(recorder->answers,
-            std::vector<std::string>{R"(ok {"running":false,"phase":"","progress":0,"logTail":"","error":null,"done":false,"success":false})"});
+  EXPECT_EQ(
+      recorder->answers,
+      std::vector<std::string>{
+          R"(ok {"running":false,"phase":"","progress":0,"logTail":"","error":null,"done":false,"success":false})"});
 }
 
 TEST_F(BootFixture, GlassGoesOnAgainWithEveryPageLoad) {

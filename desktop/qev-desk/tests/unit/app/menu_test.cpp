@@ -42,10 +42,17 @@ TEST(Menu, BarAndSubmenusInOrder) {
 
 TEST(Menu, DeskPathsByExactId) {
   std::pair<const char*, std::optional<std::string_view>> cases[] = {
-      {"nav-studio", "/"},         {"nav-library", "/library"},  {"nav-kit", "/kit"},
-      {"nav-watches", "/watches"}, {"nav-alerts", "/alerts"},    {"nav-config", "/config"},
-      {"update_app", "/settings#update-app"}, {"Nav-studio", {}}, {"nav-studio ", {}},
-      {"update-app", {}},          {"", {}}};
+      {"nav-studio", "/"},
+      {"nav-library", "/library"},
+      {"nav-kit", "/kit"},
+      {"nav-watches", "/watches"},
+      {"nav-alerts", "/alerts"},
+      {"nav-config", "/config"},
+      {"update_app", "/settings#update-app"},
+      {"Nav-studio", {}},
+      {"nav-studio ", {}},
+      {"update-app", {}},
+      {"", {}}};
   for (auto [id, path] : cases) EXPECT_EQ(desk_path(id), path) << id;
 }
 

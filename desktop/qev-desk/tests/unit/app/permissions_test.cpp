@@ -38,9 +38,9 @@ TEST(Permissions, ShippedListAdmitsOwnAndDeskOriginsInTheMainWindowOnly) {
   EXPECT_EQ(list.commands.size(), 8u);
   std::string mini = std::string("http://") + qev::build::kOfficeMiniAddress + ":7480";
   std::string worker = std::string("https://") + qev::build::kCloudWorkerHost;
-  for (std::string origin : {std::string("qev://localhost"), std::string("http://127.0.0.1:7480"),
-                             std::string("http://127.0.0.1:7481"),
-                             std::string("http://localhost:7480"), mini, worker}) {
+  for (std::string origin :
+       {std::string("qev://localhost"), std::string("http://127.0.0.1:7480"),
+        std::string("http://127.0.0.1:7481"), std::string("http://localhost:7480"), mini, worker}) {
     EXPECT_EQ(refusal(list, "main", origin, "host_status"), std::nullopt) << origin;
     EXPECT_EQ(refusal(list, "main", origin, "window.inner_size"), std::nullopt) << origin;
   }

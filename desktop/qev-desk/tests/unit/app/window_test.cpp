@@ -20,8 +20,8 @@ TEST(WindowDefinition, MainWindowValues) {
             std::make_tuple(0, 11, 28, 220));
   EXPECT_TRUE(w.decorations && w.shadow && w.resizable && w.maximizable && w.minimizable &&
               w.closable && w.visible && w.focus);
-  EXPECT_FALSE(w.centered || w.fullscreen || w.maximized || w.always_on_top ||
-               w.always_on_bottom || w.all_workspaces || w.content_protected);
+  EXPECT_FALSE(w.centered || w.fullscreen || w.maximized || w.always_on_top || w.always_on_bottom ||
+               w.all_workspaces || w.content_protected);
 }
 
 TEST(PageScripts, InitScriptIsTheFixedMarker) {
