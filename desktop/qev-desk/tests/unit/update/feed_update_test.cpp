@@ -107,16 +107,36 @@ TEST(FeedUpdate, ADownloadFailureLeavesProgressAt12AndTheLogWithoutTheMessage) {
 }
 
 TEST(FeedUpdate, ThePackageIsFoundWhateverTheListingOrder) {
-  for (const std::string text_file : {"A read me.txt", "zz notes.txt", ".hidden", "a.app.txt"}) {
-    UpdateWorld world;
-    fs::path volume = world.new_volume("KELVO Desk");
-    write_file(volume / text_file, "text");
-    make_package(volume / "KELVO Desk.app", kIdentifier, "0.1.8", 1'000'000);
-    sign_package(volume / "KELVO Desk.app", kTeam);
-    world.publish_feed(UpdateWorld::feed_json("0.1.8", world.serve_image(volume, "0.1.8")));
-    auto job = run_recorded(world.context());
-    EXPECT_TRUE(job.status.success) << text_file << ": " << job.status.error.value_or("");
-    EXPECT_EQ(world.installed_build(), "0.1.8") << text_file;
+  // tmpfs lists a folder in creation order, so the test can choose the order
+  // in which the attached volume lists its entries.
+  const fs::path tmpfs = "/dev/shm";
+  std::error_code error;
+  if (!fs::is_directory(tmpfs, error) || ::access(tmpfs.c_str(), W_OK) != 0)
+    GTEST_SKIP() << "needs a writable tmpfs at /dev/shm to choose the listing order";
+  for (const std::string text_file : {"ReadMe.txt", "a.app.txt"}) {
+    for (bool text_first : {true, false}) {
+      UpdateWorld world(tmpfs);
+      fs::path volume = world.new_volume("KELVO Desk");
+      if (text_first) write_file(volume / text_file, "text");
+      make_package(volume / "KELVO Desk.app", kIdentifier, "0.1.8", 1'000'000);
+      sign_package(volume / "KELVO Desk.app", kTeam);
+      if (!text_first) write_file(volume / text_file, "text");
+      world.publish_feed(UpdateWorld::feed_json("0.1.8", world.serve_image(volume, "0.1.8")));
+      // defaults gets <volume>/KELVO Desk.app/Contents/Info.plist: note the volume's listing.
+      auto context = world.context();
+      fs::path listing = world.scratch() / "listing";
+      context.install.tools.defaults = (world.tools_folder() / "listing-defaults").string();
+      write_script(context.install.tools.defaults,
+                   "ls -U \"${2%/KELVO Desk.app/Contents/Info.plist}\" > " +
+                       shell_quote(listing.string()) + "\nexec " +
+                       shell_quote(standin("defaults")) + " \"$@\"");
+      auto job = run_recorded(context);
+      EXPECT_TRUE(job.status.success) << text_file << ": " << job.status.error.value_or("");
+      EXPECT_EQ(world.installed_build(), "0.1.8") << text_file;
+      std::string expected =
+          text_first ? text_file + "\nKELVO Desk.app\n" : "KELVO Desk.app\n" + text_file + "\n";
+      EXPECT_EQ(read_file(listing), expected) << "the volume was not listed in the chosen order";
+    }
   }
 }
 

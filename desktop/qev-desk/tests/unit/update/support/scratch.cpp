@@ -13,8 +13,8 @@ namespace qev::testing {
 
 namespace fs = std::filesystem;
 
-ScratchDir::ScratchDir() {
-  std::string pattern = (fs::temp_directory_path() / "qev-update-test.XXXXXX").string();
+ScratchDir::ScratchDir(const fs::path& base) {
+  std::string pattern = (base / "qev-update-test.XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
   path_ = pattern;
 }

@@ -9,7 +9,7 @@ namespace qev::testing {
 
 namespace fs = std::filesystem;
 
-UpdateWorld::UpdateWorld() : closed_port_(closed_port()) {
+UpdateWorld::UpdateWorld(const fs::path& base) : scratch_(base), closed_port_(closed_port()) {
   make_package(installed(), kIdentifier, "0.1.7");
   sign_package(installed(), kTeam);
   write_script(tools_folder() / "hdiutil",

@@ -22,7 +22,7 @@ inline constexpr char kTeam[] = "QEVTEAM001";
 // the images. Feed sources 2 and 3 point at a closed loopback port.
 class UpdateWorld {
  public:
-  UpdateWorld();
+  explicit UpdateWorld(const std::filesystem::path& base = std::filesystem::temp_directory_path());
 
   std::filesystem::path installed() const { return scratch_ / "Applications/KELVO Desk.app"; }
   std::filesystem::path temp() const { return scratch_ / "tmp"; }
