@@ -49,8 +49,8 @@ Outcome<std::string> find_package(const std::string& mount_point) {
   std::error_code error;
   fs::directory_iterator entries(mount_point, error);
   if (error) return Failure{SysError{error.value()}.text()};
+  // A failed step ends the listing: the iterator then equals the end.
   for (; entries != fs::directory_iterator(); entries.increment(error)) {
-    if (error) break;
     std::string name = entries->path().filename().string();
     if (has_app_extension(name)) return name;
   }
