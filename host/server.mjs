@@ -204,24 +204,28 @@ const deskScript = `"use strict";
 })();
 `;
 
-// With ?probe=1 a page calls a fixed set of commands and reports what it saw.
+// Every page reports where it is and whether it runs inside the app; with
+// ?probe=1 it also calls a fixed set of commands and reports what it saw.
 const probeScript = `"use strict";
 (() => {
-  if (new URLSearchParams(location.search).get("probe") !== "1") return;
-  const calls = [
+  const probing = new URLSearchParams(location.search).get("probe") === "1";
+  const calls = probing ? [
     ["host_status"], ["app_info"], ["update_job_status"], ["preflight_report"],
     ["no_such_command"], ["window.set_size", { width: 800, height: 600 }],
-  ];
+  ] : [];
   const call = ([name, args]) => {
     if (!window.qev) return Promise.resolve({ name, ok: false, value: "window.qev is missing" });
     return window.qev.invoke(name, args).then(
       (value) => ({ name, ok: true, value }),
       (value) => ({ name, ok: false, value: value instanceof Error ? String(value) : value }));
   };
+  let storage = null;
+  try { storage = sessionStorage.getItem("qev-shell"); } catch {}
   Promise.all(calls.map(call)).then((results) => fetch("/report", {
     method: "POST",
     headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ path: location.pathname, results }),
+    body: JSON.stringify({ path: location.pathname, dataShell: document.documentElement.getAttribute("data-shell"),
+      storage, results }),
   }));
 })();
 `;

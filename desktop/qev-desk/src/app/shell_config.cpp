@@ -4,6 +4,7 @@
 #include "content_policy.hpp"
 #include "page_scripts.hpp"
 #include "permissions.hpp"
+#include "window_icon.hpp"
 
 namespace qev::app {
 
@@ -17,6 +18,7 @@ shell::Config shell_config(const std::vector<assets::EmbeddedAsset>& assets) {
   config.product_name = build::kProductName;
   config.version = build::kVersion;
   config.identifier = build::kIdentifier;
+  config.window_icon_rgba = window_icon_rgba();
   return config;
 }
 

@@ -74,6 +74,7 @@ struct Config {
   std::string init_extension_name;
   std::string init_script;
   std::string product_name, version, identifier;
+  const unsigned char* window_icon_rgba = nullptr;  // 32 × 32
 };
 
 // Creates the shell, gives `on_created` the shell (so the core can keep it),

@@ -37,6 +37,9 @@ before(async () => {
 });
 after(async () => {
   await display?.stop();
+  // A test that failed midway may have killed the app hard, which leaves the
+  // host it owned running: stop it here so no run leaves a listener behind.
+  for (const pid of processesRunning(serverPath)) process.kill(Number(pid), "SIGKILL");
 });
 
 function byName(results) {
@@ -60,12 +63,14 @@ describe("boot page in the real engine", () => {
     } finally {
       await stopProcess(child);
     }
-    const page = JSON.parse(out.split("\n")[0]);
+    const { stage, ...page } = JSON.parse(out.split("\n")[0]);
     assert.deepEqual(page, {
       origin: "qev://localhost", hooks: "function/function", injectedRan: false,
       violations: ["script-src-elem"], background: "rgb(0, 11, 28)", montserrat: true,
-      storage: "desktop", dataShell: "desktop", stage: "Almost ready", missingStatus: 404,
+      storage: "desktop", dataShell: "desktop", missingStatus: 404,
     });
+    // The page's own timers have moved the stage text on.
+    assert.ok(["Starting the desk", "Almost ready"].includes(stage), stage);
   });
 
   test("no display: the failed-to-start message and a non-zero exit", () => {
@@ -133,7 +138,7 @@ describe("the app with its desk host", { concurrency: false }, () => {
       assert.equal(results.update_job_status.value,
         '{"running":false,"phase":"","progress":0,"logTail":"","error":null,"done":false,"success":false}');
       const expected = JSON.parse(runApp(["--preflight"], env).stdout);
-      const got = JSON.parse(JSON.parse(results.preflight_report.value));
+      const got = JSON.parse(results.preflight_report.value);
       const withoutDisk = (r) => ({ ...r, checks: r.checks.filter((c) => c.id !== "disk") });
       assert.deepEqual(withoutDisk(got), withoutDisk(expected));
       assert.deepEqual(results.no_such_command, { name: "no_such_command", ok: false, value: '"Command no_such_command not found"' });

@@ -65,10 +65,10 @@ export function appEnvironment(display, extra = {}) {
     PATH: `${standIns}:${process.env.PATH}`,
     GSETTINGS_BACKEND: "memory",
     NO_AT_BRIDGE: "1",
-    ...extra,
   };
   delete env.QEV_DESK_HOST;
   delete env.QEV_DESK_PORT;
+  Object.assign(env, extra);
   for (const [key, value] of Object.entries(extra)) if (value === undefined) delete env[key];
   return env;
 }

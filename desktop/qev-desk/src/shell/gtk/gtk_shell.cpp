@@ -25,6 +25,12 @@ void GtkShell::create_main_window() {
   gtk_window_set_decorated(GTK_WINDOW(window_), def.decorations);
   gtk_window_set_deletable(GTK_WINDOW(window_), def.closable);
   gtk_window_move(GTK_WINDOW(window_), def.x, def.y);
+  if (const unsigned char* icon = config_.window_icon_rgba) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon, GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4,
+                                                 nullptr, nullptr);
+    gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
+    g_object_unref(pixbuf);
+  }
   if (def.transparent) {
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_)))
       gtk_widget_set_visual(window_, visual);

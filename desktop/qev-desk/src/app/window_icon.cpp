@@ -1,0 +1,11 @@
+#include "window_icon.hpp"
+
+extern "C" const unsigned char qev_window_icon[];
+
+namespace qev::app {
+
+const unsigned char* window_icon_rgba() {
+  return qev_window_icon;
+}
+
+}  // namespace qev::app
