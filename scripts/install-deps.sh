@@ -8,13 +8,17 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev nlohmann-json3-dev libcurl4-openssl-dev curl
   libbrotli-dev libssl-dev libx11-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri
-  xvfb xauth imagemagick xdotool x11-utils chromium nodejs npm python3
+  xvfb xauth imagemagick xdotool x11-utils chromium python3
 )
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
     missing+=("$package")
 done
+# Node.js may come from another packaging (with npm inside): only ask for
+# Debian's when the commands are missing.
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
 if ((${#missing[@]})); then
   if [ "$(id -u)" -ne 0 ]; then
     echo "Run as root (or with sudo) to install: ${missing[*]}" >&2
