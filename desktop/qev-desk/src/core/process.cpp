@@ -97,7 +97,9 @@ Child& Child::operator=(Child&& other) noexcept {
   return *this;
 }
 
-Child::~Child() { close_fds(); }
+Child::~Child() {
+  close_fds();
+}
 
 void Child::close_fds() {
   close_fd(out_fd_);
@@ -139,7 +141,9 @@ std::string Child::read_stderr() {
   return out;
 }
 
-void Child::close_stderr() { close_fd(err_fd_); }
+void Child::close_stderr() {
+  close_fd(err_fd_);
+}
 
 std::string read_fd_to_end(int fd) {
   std::string out;
@@ -185,8 +189,8 @@ std::variant<Child, SysError> spawn(const Command& command) {
   pid_t pid = -1;
   int error = bare ? posix_spawnp(&pid, command.program.c_str(), actions.get(), nullptr,
                                   argv.data(), envp.data())
-                   : posix_spawn(&pid, command.program.c_str(), actions.get(), nullptr,
-                                 argv.data(), envp.data());
+                   : posix_spawn(&pid, command.program.c_str(), actions.get(), nullptr, argv.data(),
+                                 envp.data());
   close_fd(in_child);
   close_fd(out_child);
   close_fd(err_child);
@@ -200,7 +204,7 @@ std::variant<Child, SysError> spawn(const Command& command) {
   return Child(pid, out_parent, err_parent);
 }
 
-std::variant<Output, SysError> run_capture(Command command) {
+std::variant<Output, SysError> run_capture(Command command, std::size_t max_bytes) {
   command.in = Stdio::null;
   command.out = Stdio::pipe;
   command.err = Stdio::pipe;
@@ -213,7 +217,7 @@ std::variant<Output, SysError> run_capture(Command command) {
   std::string* sinks[2] = {&output.out, &output.err};
   int open_streams = 2;
   char buffer[16384];
-  while (open_streams > 0) {
+  while (open_streams > 0 && !output.overflowed) {
     if (poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       break;
@@ -228,6 +232,12 @@ std::variant<Output, SysError> run_capture(Command command) {
         --open_streams;
       }
     }
+    output.overflowed = output.out.size() > max_bytes || output.err.size() > max_bytes;
+  }
+  if (output.overflowed) {
+    child.kill();
+    output.out.clear();
+    output.err.clear();
   }
   output.status = child.wait();
   return output;

@@ -74,10 +74,13 @@ struct Output {
   ExitStatus status;
   std::string out;
   std::string err;
+  bool overflowed = false;  // a stream passed the limit: the child was killed, both emptied
 };
 
-// Spawns with stdin null and stdout/stderr piped, reads both and waits.
-std::variant<Output, SysError> run_capture(Command command);
+// Spawns with stdin null and stdout/stderr piped, reads both and waits. A
+// child that writes more than `max_bytes` to either stream is killed.
+std::variant<Output, SysError> run_capture(Command command,
+                                           std::size_t max_bytes = static_cast<std::size_t>(-1));
 
 // Spawns and waits, streams as given in the command.
 std::variant<ExitStatus, SysError> run_wait(const Command& command);

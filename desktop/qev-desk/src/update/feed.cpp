@@ -1,7 +1,7 @@
 #include "feed.hpp"
 
-#include "bounded_capture.hpp"
 #include "build_settings.hpp"
+#include "process.hpp"
 #include "text.hpp"
 
 namespace qev::update {
@@ -13,9 +13,9 @@ constexpr char kMissingFields[] = "Update feed is missing version or dmg.";
 
 // Either the feed of one source or the message it leaves as the last error.
 Outcome<FeedFile> read_source(const std::string& url, const Tools& tools) {
-  auto run = run_capture_bounded({tools.curl, {"-fsSL", "--max-time", "8", url}}, kFeedBodyLimit);
+  auto run = proc::run_capture({tools.curl, {"-fsSL", "--max-time", "8", url}}, kFeedBodyLimit);
   if (auto* error = std::get_if<SysError>(&run)) return Failure{error->text()};
-  auto& output = std::get<BoundedOutput>(run);
+  auto& output = std::get<proc::Output>(run);
   if (output.overflowed) return Failure{kNotValid};
   if (!output.status.success()) return Failure{kUnreachable};
 

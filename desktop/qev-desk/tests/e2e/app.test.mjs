@@ -95,7 +95,7 @@ describe("the app with its desk host", { concurrency: false }, () => {
     assert.equal(await portAnswers(7480), false, "port 7480 must be free for this test");
     const app = startApp(appEnvironment(display.display));
     try {
-      const window = await mainWindow(display.display);
+      const window = await mainWindow(display.display, app);
       const geometry = xdotool(display.display, "getwindowgeometry", window);
       assert.match(geometry, /Position: 80,48/);
       assert.match(geometry, /Geometry: 1440x900/);
@@ -126,7 +126,7 @@ describe("the app with its desk host", { concurrency: false }, () => {
     const env = appEnvironment(display.display);
     const app = startApp(env);
     try {
-      const window = await mainWindow(display.display);
+      const window = await mainWindow(display.display, app);
       const login = await waitFor("the probe of /login", () => host.reports.find((r) => r.path === "/login"), 40000);
       const results = byName(login.results);
       assert.deepEqual(results.host_status, { name: "host_status", ok: true,

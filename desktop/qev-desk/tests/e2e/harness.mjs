@@ -87,8 +87,12 @@ export function xdotool(display, ...args) {
   return result.status === 0 ? result.stdout.trim() : null;
 }
 
-export async function mainWindow(display) {
-  return waitFor("the KELVO Desk window", () => xdotool(display, "search", "--onlyvisible", "--name", "^KELVO Desk$")?.split("\n")[0]);
+export async function mainWindow(display, app) {
+  return waitFor("the KELVO Desk window", () => {
+    if (app.child.exitCode !== null || app.child.signalCode !== null)
+      throw new Error(`the app ended early (${app.child.exitCode ?? app.child.signalCode}): ${app.stderr()}`);
+    return xdotool(display, "search", "--onlyvisible", "--name", "^KELVO Desk$")?.split("\n")[0];
+  }, 30000);
 }
 
 export function pressKeys(display, window, keys) {

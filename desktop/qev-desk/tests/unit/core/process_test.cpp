@@ -18,11 +18,19 @@ TEST(Process, CapturesBothStreamsAndTheExitCode) {
 }
 
 TEST(Process, LargeOutputOnBothStreamsDoesNotDeadlock) {
-  auto result = run_capture(
-      {"/bin/sh", {"-c", "head -c 300000 /dev/zero; head -c 300000 /dev/zero >&2"}});
+  auto result =
+      run_capture({"/bin/sh", {"-c", "head -c 300000 /dev/zero; head -c 300000 /dev/zero >&2"}});
   auto& output = std::get<Output>(result);
   EXPECT_EQ(output.out.size(), 300000u);
   EXPECT_EQ(output.err.size(), 300000u);
+}
+
+TEST(Process, AChildPastTheOutputLimitIsKilled) {
+  auto result = run_capture({"/bin/sh", {"-c", "head -c 100000 /dev/zero; exec sleep 30"}}, 4096);
+  auto& output = std::get<Output>(result);
+  EXPECT_TRUE(output.overflowed);
+  EXPECT_TRUE(output.out.empty());
+  EXPECT_FALSE(output.status.exited);
 }
 
 TEST(Process, SetsEnvironmentAndWorkingFolder) {

@@ -10,9 +10,9 @@ TEST(Text, ParsesUnsignedWithOptionalPlus) {
   struct Case {
     const char* in;
     std::optional<std::uint16_t> out;
-  } cases[] = {{"7481", 7481}, {"+7481", 7481}, {"0", 0},          {"65535", 65535},
-               {"65536", {}},  {"70000", {}},   {"-1", {}},        {"74 80", {}},
-               {"", {}},       {"+", {}},       {"++1", {}},       {" 1", {}}};
+  } cases[] = {{"7481", 7481}, {"+7481", 7481}, {"0", 0},    {"65535", 65535},
+               {"65536", {}},  {"70000", {}},   {"-1", {}},  {"74 80", {}},
+               {"", {}},       {"+", {}},       {"++1", {}}, {" 1", {}}};
   for (const auto& c : cases) EXPECT_EQ(parse_u16(c.in), c.out) << c.in;
   EXPECT_EQ(parse_u64("18446744073709551615"), 18446744073709551615ull);
   EXPECT_EQ(parse_u64("18446744073709551616"), std::nullopt);
@@ -27,7 +27,10 @@ TEST(Text, TrimsUnicodeWhiteSpace) {
 }
 
 TEST(Text, LossyUtf8ReplacesEachInvalidSubpart) {
-  EXPECT_EQ(lossy_utf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(lossy_utf8("a\xFF"
+                       "b"),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(lossy_utf8("\xE2\x80"), "\xEF\xBF\xBD");  // truncated "…"
   EXPECT_EQ(lossy_utf8("\xE2\x80\xA6"), "\xE2\x80\xA6");
   EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));
@@ -35,7 +38,10 @@ TEST(Text, LossyUtf8ReplacesEachInvalidSubpart) {
 }
 
 TEST(Text, CutsOnCharacterBoundaries) {
-  EXPECT_EQ(first_chars("a\xC3\x97" "bc", 2), "a\xC3\x97");
+  EXPECT_EQ(first_chars("a\xC3\x97"
+                        "bc",
+                        2),
+            "a\xC3\x97");
   EXPECT_EQ(utf8_tail("a\xE2\x80\xA6z", 3), "z");
   EXPECT_EQ(utf8_tail("a\xE2\x80\xA6z", 4), "\xE2\x80\xA6z");
   EXPECT_EQ(trim_trailing_slashes("http://x///"), "http://x");

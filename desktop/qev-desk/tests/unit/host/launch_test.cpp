@@ -16,11 +16,14 @@
 #include "host/probe.hpp"
 #include "host/status.hpp"
 #include "loopback_server.hpp"
+#include "process_checks.hpp"
 
 namespace {
 
 using namespace qev::host;
 using namespace qev::host::testing;
+using qev::testing::no_children_left;
+using qev::testing::running;
 namespace fs = std::filesystem;
 
 constexpr char kPoisoned[] = "poisoned lock: another task failed inside";
@@ -32,18 +35,6 @@ template <class T>
 void break_lock(qev::Guarded<T>& guarded) {
   EXPECT_THROW(guarded.with([](T&) { throw std::runtime_error("failed inside"); }),
                std::runtime_error);
-}
-
-bool running(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  auto close = line.rfind(") ");
-  return close != std::string::npos && line.at(close + 2) != 'Z';
-}
-
-bool no_children_left() {
-  return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
 }
 
 std::string read_file(const fs::path& path) {

@@ -7,11 +7,14 @@
 #include "host/host_state.hpp"
 #include "host/status.hpp"
 #include "loopback_server.hpp"
+#include "process_checks.hpp"
 
 namespace {
 
 using namespace qev::host;
 using namespace qev::host::testing;
+using qev::testing::no_children_left;
+using qev::testing::running;
 
 template <class T>
 void break_lock(qev::Guarded<T>& guarded) {
@@ -119,19 +122,6 @@ pid_t give_child(HostState& state) {
   pid_t pid = std::get<qev::proc::Child>(spawned).pid();
   state.child.with([&](auto& slot) { slot = std::move(std::get<qev::proc::Child>(spawned)); });
   return pid;
-}
-
-// Alive and not a zombie.
-bool running(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  auto close = line.rfind(") ");
-  return close != std::string::npos && line.at(close + 2) != 'Z';
-}
-
-bool no_children_left() {
-  return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
 }
 
 void reap(HostState& state) {
