@@ -3,13 +3,13 @@
 #include <unistd.h>
 
 #include <array>
-#include <thread>
 #include <utility>
 
 #include "host/bundle.hpp"
 #include "host/status.hpp"
 #include "update/commands.hpp"
 #include "update/info.hpp"
+#include "worker_pool.hpp"
 
 namespace qev::app {
 namespace {
@@ -70,9 +70,15 @@ void start_feed_update(const AppHandle& app, const Call& call) {
   answer(call, update::start_feed_update(state, app->services.update));
 }
 
+// Blocking work answered later, away from the thread that delivered the call.
+WorkerPool& blocking_pool() {
+  static WorkerPool* pool = new WorkerPool;  // lives until exit, like its threads
+  return *pool;
+}
+
 void update_feed_status(const AppHandle& app, const Call& call) {
-  // Answered later from a task of its own; the feed check may take 24 s.
-  std::thread([context = app->services.update, responder = call.responder] {
+  // The feed check may take 24 s: the caller's thread is not held for it.
+  blocking_pool().run([context = app->services.update, responder = call.responder] {
     update::FeedStatus status;
     try {
       status = update::feed_status_sync(context);
@@ -80,7 +86,7 @@ void update_feed_status(const AppHandle& app, const Call& call) {
       status = update::fallback_feed_status(context.install);
     }
     responder->resolve(update::feed_status_json(status));
-  }).detach();
+  });
 }
 
 void install_app_from_disk(const AppHandle& app, const Call& call) {

@@ -9,7 +9,8 @@ namespace qev {
 
 // Threads for work that may block. A task never waits for a free thread: when
 // every thread is busy a new one joins. Idle threads wait for the next task,
-// so short tasks do not pay for a thread start. Threads live until exit.
+// so short tasks do not pay for a thread start. Threads live until exit, so a
+// pool must be made once and never destroyed.
 class WorkerPool {
  public:
   void run(std::function<void()> task);

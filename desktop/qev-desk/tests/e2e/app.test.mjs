@@ -1,8 +1,9 @@
 // The real qev-desk binary under Xvfb: boot to the desk, menu navigation,
 // page commands and refusals, window close.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { mkdirSync } from "node:fs";
+import { spawn, spawnSync } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync } from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
@@ -24,6 +25,11 @@ const pageProbe = `
     for (const name of ["host_status", "app_info", "update_job_status", "preflight_report",
                         "no_such_command", "window.set_size", "window.title"]) {
       try { report.results.push({ name, ok: true, value: JSON.stringify(await window.qev.invoke(name, { ignored: [1, 2] })) }); }
+      catch (error) { report.results.push({ name, ok: false, value: JSON.stringify(error) }); }
+    }
+    const circular = {}; circular.self = circular;
+    for (const [name, args] of [["huge", { blob: "x".repeat(2 << 20) }], ["circular", circular]]) {
+      try { report.results.push({ name, ok: true, value: JSON.stringify(await window.qev.invoke("app_info", args)) }); }
       catch (error) { report.results.push({ name, ok: false, value: JSON.stringify(error) }); }
     }
   }
@@ -107,8 +113,10 @@ describe("the app with its desk host", { concurrency: false }, () => {
       assert.equal(login.storage, "desktop");
       pressKeys(display.display, window, "ctrl+5");
       await waitFor("/alerts after Ctrl+5", async () => (await reports()).find((r) => r.path === "/alerts"), 15000);
-      spawn("import", ["-window", "root", path.join(artifacts, "e2e-desk.png")], { stdio: "ignore" });
       await new Promise((r) => setTimeout(r, 1500));
+      const shot = spawnSync("import", ["-window", "root", path.join(artifacts, "e2e-desk.png")], {
+        env: { ...process.env, DISPLAY: display.display }, timeout: 20000 });
+      assert.equal(shot.status, 0, "a screenshot of the desk is kept");
 
       const hosts = processesRunning(serverPath);
       assert.equal(hosts.length, 1, "one desk host started by the app");
@@ -144,6 +152,8 @@ describe("the app with its desk host", { concurrency: false }, () => {
       assert.deepEqual(results.no_such_command, { name: "no_such_command", ok: false, value: '"Command no_such_command not found"' });
       assert.deepEqual(results["window.set_size"], { name: "window.set_size", ok: false, value: '"Command window.set_size not allowed by ACL"' });
       assert.deepEqual(results["window.title"], { name: "window.title", ok: true, value: '"KELVO Desk"' });
+      assert.deepEqual(results.huge, { name: "huge", ok: false, value: '"Invalid call"' });
+      assert.deepEqual(results.circular, { name: "circular", ok: false, value: '"Invalid call: arguments are not JSON"' });
 
       const ended = await closeWindow(app, window);
       assert.deepEqual(ended, { code: 0, signal: null });
@@ -168,6 +178,23 @@ describe("the app with its desk host", { concurrency: false }, () => {
     } finally {
       await stopProcess(app.child, "SIGKILL");
       await outsider.stop();
+    }
+  });
+
+  test("relaunch_app opens the install destination and ends the app with status 0", async () => {
+    const host = await startTestHost({ port: 7480,
+      pageScript: 'if (location.pathname === "/login") window.qev.invoke("relaunch_app");' });
+    const openLog = path.join(mkdtempSync(path.join(os.tmpdir(), "qev-e2e-open-")), "open.log");
+    const app = startApp(appEnvironment(display.display, { QEV_STANDIN_OPEN_LOG: openLog }));
+    try {
+      const ended = await Promise.race([app.exited, new Promise((r) => setTimeout(() => r(null), 40000))]);
+      assert.deepEqual(ended, { code: 0, signal: null });
+      const opened = await waitFor("the open tool's record", () =>
+        existsSync(openLog) && readFileSync(openLog, "utf8"), 10000);
+      assert.equal(opened, "/Applications/KELVO Desk.app\n");
+    } finally {
+      await stopProcess(app.child, "SIGKILL");
+      await host.stop();
     }
   });
 });
