@@ -5,15 +5,12 @@
 #include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "permissions_json.hpp"
 
 namespace qev::acl {
 namespace {
-
-struct Origin {
-  std::string scheme, host, port;  // port empty: the scheme's default
-};
 
 std::optional<Origin> parse_origin(std::string_view text) {
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
@@ -29,7 +26,7 @@ std::optional<Origin> parse_origin(std::string_view text) {
   };
   auto scheme = part(CURLUPART_SCHEME), host = part(CURLUPART_HOST);
   if (!scheme || !host) return std::nullopt;
-  return Origin{*scheme, *host, part(CURLUPART_PORT).value_or("")};
+  return Origin{*scheme, *host, part(CURLUPART_PORT).value_or(""), false};
 }
 
 bool contains(const std::vector<std::string>& list, std::string_view name) {
@@ -42,12 +39,34 @@ std::string default_port(std::string_view scheme) {
   return "";
 }
 
+bool matches(const Origin& pattern, const Origin& origin) {
+  if (pattern.scheme != origin.scheme || pattern.host != origin.host) return false;
+  if (pattern.any_port) return true;
+  auto port_or_default = [](const Origin& o) {
+    return o.port.empty() ? default_port(o.scheme) : o.port;
+  };
+  return port_or_default(pattern) == port_or_default(origin);
+}
+
+std::optional<Origin> parse_origin_pattern(std::string_view pattern) {
+  bool any_port = pattern.ends_with(":*");
+  if (any_port) pattern.remove_suffix(2);
+  auto origin = parse_origin(pattern);
+  if (origin) origin->any_port = any_port;
+  return origin;
+}
+
 }  // namespace
 
 PermissionList parse(std::string_view json) {
   auto doc = nlohmann::json::parse(json);
-  return {doc.at("windows").get<std::vector<std::string>>(),
-          doc.at("origins").get<std::vector<std::string>>(),
+  std::vector<Origin> origins;
+  for (const auto& text : doc.at("origins").get<std::vector<std::string>>()) {
+    auto pattern = parse_origin_pattern(text);
+    if (!pattern) throw std::invalid_argument("bad origin pattern in the permission list: " + text);
+    origins.push_back(*pattern);
+  }
+  return {doc.at("windows").get<std::vector<std::string>>(), std::move(origins),
           doc.at("commands").get<std::vector<std::string>>(),
           doc.at("operations").get<std::vector<std::string>>()};
 }
@@ -58,16 +77,9 @@ const PermissionList& shipped() {
 }
 
 bool origin_matches(std::string_view pattern, std::string_view origin) {
-  bool any_port = pattern.ends_with(":*");
-  if (any_port) pattern.remove_suffix(2);
-  auto want = parse_origin(pattern);
+  auto want = parse_origin_pattern(pattern);
   auto got = parse_origin(origin);
-  if (!want || !got || want->scheme != got->scheme || want->host != got->host) return false;
-  if (any_port) return true;
-  auto port_or_default = [](const Origin& o) {
-    return o.port.empty() ? default_port(o.scheme) : o.port;
-  };
-  return port_or_default(*want) == port_or_default(*got);
+  return want && got && matches(*want, *got);
 }
 
 bool is_operation(std::string_view name) {
@@ -76,9 +88,10 @@ bool is_operation(std::string_view name) {
 
 std::optional<std::string> refusal(const PermissionList& list, std::string_view window_label,
                                    std::optional<std::string_view> origin, std::string_view name) {
-  bool admitted = contains(list.windows, window_label) && origin &&
+  auto caller = origin ? parse_origin(*origin) : std::nullopt;
+  bool admitted = contains(list.windows, window_label) && caller &&
                   std::any_of(list.origins.begin(), list.origins.end(),
-                              [&](const std::string& p) { return origin_matches(p, *origin); });
+                              [&](const Origin& pattern) { return matches(pattern, *caller); });
   bool granted = is_operation(name) ? contains(list.operations, name) : true;
   if (admitted && granted) return std::nullopt;
   return "Command " + std::string(name) + " not allowed by ACL";

@@ -7,9 +7,15 @@
 
 namespace qev::acl {
 
+// An origin split into its parts; port empty means the scheme's default.
+struct Origin {
+  std::string scheme, host, port;
+  bool any_port = false;  // patterns only: ":*"
+};
+
 struct PermissionList {
   std::vector<std::string> windows;
-  std::vector<std::string> origins;  // "scheme://host[:port|:*]"
+  std::vector<Origin> origins;  // from "scheme://host[:port|:*]"
   std::vector<std::string> commands;
   std::vector<std::string> operations;  // "area.name"
 };
