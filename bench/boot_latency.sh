@@ -51,13 +51,13 @@ app_ms() {
   echo $((login - start))
 }
 
-run() {
-  echo "run app_ms direct_ms"
-  for i in $(seq "$runs"); do echo "$i $(app_ms) $(direct_ms)"; done
-}
-export -f app_ms direct_ms run
-export app work support runs
-xvfb-run -a -s "-screen 0 1600x1000x24" bash -c run | tee "$work/rows"
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $host $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(cat "$work/display")"
+echo "run app_ms direct_ms"
+for i in $(seq "$runs"); do echo "$i $(app_ms) $(direct_ms)"; done | tee "$work/rows"
 python3 - "$work/rows" <<'PY'
 import statistics, sys
 rows = [list(map(float, l.split()[1:])) for l in open(sys.argv[1]) if l[0].isdigit()]
