@@ -16,5 +16,5 @@ fi
 mkdir -p artifacts
 screenshot="$root/artifacts/kelvo-desk.png"
 xvfb-run -a -s "-screen 0 1600x1000x24" \
-  "$root/build/desktop/qev-desk/tests/boot_probe" --settle-ms 1000 --screenshot "$screenshot" -- "$app"
+  "$root/build/desktop/qev-desk/tests/boot_probe" --settle-ms 300 --screenshot "$screenshot" -- "$app"
 echo "Screenshot of the KELVO Desk window: $screenshot"
