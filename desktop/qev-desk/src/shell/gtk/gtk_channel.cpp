@@ -28,8 +28,9 @@ class ReplyResponder final : public Responder {
 
   void resolve(std::string result_json) override { answer("1" + result_json); }
   void reject(std::string message) override {
-    answer("0" +
-           nlohmann::json(message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    std::string text = "0";
+    text += nlohmann::json(message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    answer(std::move(text));
   }
 
  private:
