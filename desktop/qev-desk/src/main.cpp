@@ -1,3 +1,5 @@
 #include "app/startup.hpp"
 
-int main(int argc, char** argv) { return qev::app::run(argc, argv); }
+int main(int argc, char** argv) {
+  return qev::app::run(argc, argv);
+}

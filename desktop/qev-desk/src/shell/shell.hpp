@@ -59,10 +59,10 @@ class Shell {
 };
 
 struct Handlers {
-  std::function<void()> setup;                                   // once, main thread
-  std::function<void(std::string_view item_id)> menu_event;      // main thread
+  std::function<void()> setup;                                            // once, main thread
+  std::function<void(std::string_view item_id)> menu_event;               // main thread
   std::function<void(std::string_view label, WindowEvent)> window_event;  // main thread
-  std::function<void(std::string_view webview_label)> page_load;  // main thread
+  std::function<void(std::string_view webview_label)> page_load;          // main thread
   std::function<bool(Call)> command;  // worker thread; false: not a command
 };
 
