@@ -13,7 +13,6 @@ shell::Config shell_config(const std::vector<assets::EmbeddedAsset>& assets) {
   config.assets = &assets;
   config.policy = content_security_policy(PolicySources::from_build());
   config.permissions = acl::shipped();
-  config.init_extension_name = std::string(kInitExtensionName);
   config.init_script = std::string(kInitScript);
   config.product_name = build::kProductName;
   config.version = build::kVersion;

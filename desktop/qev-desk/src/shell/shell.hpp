@@ -29,7 +29,7 @@ struct Call {
   std::shared_ptr<Responder> responder;
 };
 
-enum class WindowEvent { close_requested, destroyed, focused, moved, resized };
+enum class WindowEvent { close_requested, destroyed };
 
 // What the core asks of the running shell once the event loop runs.
 class Shell {
@@ -71,7 +71,6 @@ struct Config {
   const std::vector<assets::EmbeddedAsset>* assets = nullptr;
   std::string policy;
   acl::PermissionList permissions;
-  std::string init_extension_name;
   std::string init_script;
   std::string product_name, version, identifier;
   const unsigned char* window_icon_rgba = nullptr;  // 32 × 32

@@ -39,7 +39,6 @@ class GtkShell final : public Shell {
   GtkWindow* window() const { return GTK_WINDOW(window_); }
   WebKitWebView* view() const { return view_; }
   bool fullscreen() const { return fullscreen_; }
-  bool owns(WebKitWebView* view) const { return view && view == view_; }
 
  private:
   bool is_main(std::string_view label) const { return label == config_.window.label; }
