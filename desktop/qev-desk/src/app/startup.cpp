@@ -10,6 +10,7 @@
 #include "boot_sequence.hpp"
 #include "build_settings.hpp"
 #include "commands.hpp"
+#include "exit_cleanup.hpp"
 #include "host/launch.hpp"
 #include "host/status.hpp"
 #include "navigation.hpp"
@@ -75,6 +76,7 @@ void on_window_event(App& app, std::string_view label, shell::WindowEvent event)
 
 int run(int argc, char** argv) {
   if (argc > 1) return support_flag(argv[1]);
+  proc::end_of_application_on_crash();
   AppHandle app = create_app();
   shell::Handlers handlers{
       [app] { setup_step(app); },
@@ -93,7 +95,9 @@ int run(int argc, char** argv) {
     return 1;
   }
   // Worker threads may still be answering calls; the windows and any owned
-  // desk host are already gone, so leave without running static destructors.
+  // desk host are already gone, so leave without running static destructors,
+  // once nothing started for the application can outlive it.
+  proc::end_of_application();
   std::fflush(nullptr);
   _exit(result.status);
 }

@@ -1,5 +1,7 @@
 #include "process.hpp"
 
+#include "exit_cleanup.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -84,6 +86,7 @@ Child::Child(Child&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
       out_fd_(std::exchange(other.out_fd_, -1)),
       err_fd_(std::exchange(other.err_fd_, -1)),
+      listed_(other.listed_),
       status_(other.status_) {}
 
 Child& Child::operator=(Child&& other) noexcept {
@@ -92,6 +95,7 @@ Child& Child::operator=(Child&& other) noexcept {
     pid_ = std::exchange(other.pid_, -1);
     out_fd_ = std::exchange(other.out_fd_, -1);
     err_fd_ = std::exchange(other.err_fd_, -1);
+    listed_ = other.listed_;
     status_ = other.status_;
   }
   return *this;
@@ -106,22 +110,43 @@ void Child::close_fds() {
   close_fd(err_fd_);
 }
 
+void Child::reap(int raw) {
+  status_ = decode_status(raw);
+  if (listed_) detail::unlist_child(pid_);
+}
+
 std::optional<ExitStatus> Child::try_wait() {
   if (status_) return status_;
+  std::unique_lock<std::mutex> hold;
+  if (listed_) hold = detail::lock_listing();
   int raw = 0;
-  pid_t r = waitpid(pid_, &raw, WNOHANG);
-  if (r == pid_) status_ = decode_status(raw);
+  if (waitpid(pid_, &raw, WNOHANG) == pid_) reap(raw);
   return status_;
 }
 
 ExitStatus Child::wait() {
   if (status_) return *status_;
+  std::unique_lock<std::mutex> hold;
+  if (listed_) {
+    // Wait for the end without reaping, then reap under the listing lock so
+    // the end of the application never kills a reused pid.
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 &&
+           errno == EINTR) {
+    }
+    hold = detail::lock_listing();
+  }
   int raw = 0;
   pid_t r;
   do {
     r = waitpid(pid_, &raw, 0);
   } while (r < 0 && errno == EINTR);
-  status_ = r == pid_ ? decode_status(raw) : ExitStatus{false, 0};
+  if (r == pid_) {
+    reap(raw);
+  } else {
+    status_ = ExitStatus{false, 0};
+    if (listed_) detail::unlist_child(pid_);
+  }
   return *status_;
 }
 
@@ -163,6 +188,11 @@ std::string read_fd_to_end(int fd) {
 }
 
 std::variant<Child, SysError> spawn(const Command& command) {
+  std::unique_lock<std::mutex> hold;
+  if (command.stop_at_exit) {
+    hold = detail::lock_listing();
+    if (detail::application_ending()) return SysError{ECANCELED};
+  }
   FileActions actions;
   int in_child = -1, out_child = -1, err_child = -1;
   int in_parent = actions.wire(command.in, STDIN_FILENO, true, in_child);
@@ -196,12 +226,18 @@ std::variant<Child, SysError> spawn(const Command& command) {
   close_fd(err_child);
   // Standard input is only ever null or inherited here; a pipe to it is closed at once.
   close_fd(in_parent);
+  if (error == 0 && command.stop_at_exit && !detail::list_child(pid)) {
+    ::kill(pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    error = EAGAIN;
+  }
   if (error != 0) {
     close_fd(out_parent);
     close_fd(err_parent);
     return SysError{error};
   }
-  return Child(pid, out_parent, err_parent);
+  return Child(pid, out_parent, err_parent, command.stop_at_exit);
 }
 
 std::variant<Output, SysError> run_capture(Command command, std::size_t max_bytes) {

@@ -22,6 +22,9 @@ struct Command {
   Stdio in = Stdio::inherit;
   Stdio out = Stdio::inherit;
   Stdio err = Stdio::inherit;
+  // Killed when the application ends (see exit_cleanup.hpp); refused once it
+  // is ending.
+  bool stop_at_exit = false;
 };
 
 struct ExitStatus {
@@ -59,12 +62,15 @@ class Child {
 
  private:
   friend std::variant<Child, SysError> spawn(const Command&);
-  Child(pid_t pid, int out_fd, int err_fd) : pid_(pid), out_fd_(out_fd), err_fd_(err_fd) {}
+  Child(pid_t pid, int out_fd, int err_fd, bool listed)
+      : pid_(pid), out_fd_(out_fd), err_fd_(err_fd), listed_(listed) {}
   void close_fds();
+  void reap(int raw);
 
   pid_t pid_ = -1;
   int out_fd_ = -1;
   int err_fd_ = -1;
+  bool listed_ = false;  // stopped at exit until reaped
   std::optional<ExitStatus> status_;
 };
 

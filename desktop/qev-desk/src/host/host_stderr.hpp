@@ -1,23 +1,37 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "process.hpp"
 
 namespace qev::host {
 
-// Hands the child's standard-error pipe to a detached thread that reads and
-// discards it until the end, so a chatty host never blocks on a full pipe.
-// The child keeps its pipe when the hand-over cannot be made.
-void drain_stderr_in_background(proc::Child& child);
+// Reads a started host's standard error on a thread of its own from the
+// moment it is spawned until the stream ends, so the host never blocks on a
+// full pipe, and keeps the first bytes for a failure message.
+class ErrorTap {
+ public:
+  // Takes over the child's pipe. When no thread can be started the child
+  // keeps its pipe and nothing is kept.
+  static std::shared_ptr<ErrorTap> start(proc::Child& child, std::size_t kept_bytes);
 
-// What the child wrote to standard error, read until the end of the stream,
-// the deadline or the byte limit, whichever comes first; the pipe is closed.
-// Meant for a child that was killed: something it started may still hold the
-// pipe open.
-std::string collect_stderr(proc::Child& child, std::chrono::milliseconds deadline,
-                           std::size_t byte_limit);
+  // The kept bytes, once the stream has ended or the deadline has passed (a
+  // process the host started may hold the pipe open).
+  std::string first_bytes(std::chrono::milliseconds deadline);
+
+ private:
+  void read_until_end(int fd);
+
+  std::size_t limit_ = 0;
+  std::mutex mutex_;
+  std::condition_variable ended_signal_;
+  std::string kept_;
+  bool ended_ = false;
+};
 
 }  // namespace qev::host

@@ -18,10 +18,11 @@ namespace {
 
 constexpr char kPoisoned[] = "poisoned lock: another task failed inside";
 constexpr std::size_t kKeptErrorChars = 800;
-// A killed host's error output is read for at most this long and this much:
-// a process it started may still hold the pipe open.
+// Enough bytes for 800 characters of up to four bytes each.
+constexpr std::size_t kKeptErrorBytes = 4 * kKeptErrorChars;
+// A killed host's error output is awaited at most this long: a process it
+// started may still hold the pipe open.
 constexpr std::chrono::milliseconds kCollectDeadline{2000};
-constexpr std::size_t kCollectLimit = 1 << 20;
 
 using Outcome = std::optional<std::string>;
 constexpr std::nullopt_t kSuccess = std::nullopt;
@@ -48,7 +49,7 @@ struct Choice {
 std::optional<Choice> scan_local_ports(const LaunchSettings& settings) {
   for (int port = kFirstLocalPort; port <= kLastLocalPort; ++port) {
     auto p = static_cast<std::uint16_t>(port);
-    if (!loopback_port_accepts(p)) return Choice{p, Decision::start};
+    if (!loopback_port_taken(p, settings.connect_deadline)) return Choice{p, Decision::start};
     if (login_ok(settings.curl, local_base_url(p))) return Choice{p, Decision::reuse};
   }
   return std::nullopt;
@@ -71,7 +72,7 @@ bool has_metadata(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-// A read cut at the byte limit may end inside a character.
+// The kept bytes may end inside a character.
 std::string_view without_partial_character(std::string_view s) {
   std::size_t continuation = 0;
   while (continuation < 3 && continuation < s.size() &&
@@ -84,14 +85,14 @@ std::string_view without_partial_character(std::string_view s) {
   return s;
 }
 
-// Kills the host that never answered, keeps the start of its error output and
-// reaps it so no zombie stays behind.
-Outcome give_up(proc::Child& child, const std::string& base) {
+// Kills the host that did not come up, reaps it so no zombie stays behind,
+// and keeps the start of its error output.
+Outcome give_up(proc::Child& child, ErrorTap& errors, const std::string& base) {
   child.kill();
-  std::string bytes = collect_stderr(child, kCollectDeadline, kCollectLimit);
   child.wait();
+  std::string bytes = errors.first_bytes(kCollectDeadline);
   std::string_view readable = bytes;
-  if (bytes.size() >= kCollectLimit) readable = without_partial_character(readable);
+  if (bytes.size() >= kKeptErrorBytes) readable = without_partial_character(readable);
   std::string_view kept = text::is_valid_utf8(readable)
                               ? text::first_chars(readable, kKeptErrorChars)
                               : std::string_view{};
@@ -106,7 +107,6 @@ void stop(proc::Child& child) {
 // The started host answered: the application owns it from now on. When the
 // state cannot record that, the host is stopped, as nothing could stop it later.
 Outcome keep(HostState& state, proc::Child child) {
-  drain_stderr_in_background(child);
   bool stored =
       state.child.with([&](std::optional<proc::Child>& slot) { slot = std::move(child); });
   if (!stored) {
@@ -123,12 +123,16 @@ Outcome keep(HostState& state, proc::Child child) {
   return kSuccess;
 }
 
+// Probes until the host answers, ends, or the wait (pauses × pause, measured
+// on the clock, not in probes) has run out. An answer counts only while the
+// host is still running: otherwise something else answers on its port.
 bool answered_in_time(const LaunchSettings& settings, proc::Child& child, const std::string& base) {
-  for (int pauses = 0;;) {
-    if (login_ok(settings.curl, base)) return true;
+  auto deadline = std::chrono::steady_clock::now() + settings.pause * settings.pauses;
+  for (;;) {
+    if (login_ok(settings.curl, base)) return !child.try_wait();
     if (child.try_wait()) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(settings.pause);
-    if (++pauses >= settings.pauses) return login_ok(settings.curl, base);
   }
 }
 
@@ -149,13 +153,15 @@ Outcome start_host(HostState& state, const LaunchSettings& settings, std::uint16
   command.in = proc::Stdio::inherit;
   command.out = proc::Stdio::null;
   command.err = proc::Stdio::pipe;
+  command.stop_at_exit = true;
   auto spawned = proc::spawn(command);
   if (auto* error = std::get_if<SysError>(&spawned))
     return "failed to spawn host via " + node + ": " + error->text();
   proc::Child& child = std::get<proc::Child>(spawned);
+  auto errors = ErrorTap::start(child, kKeptErrorBytes);
 
   std::string base = state.base();
-  if (!answered_in_time(settings, child, base)) return give_up(child, base);
+  if (!answered_in_time(settings, child, base)) return give_up(child, *errors, base);
   return keep(state, std::move(child));
 }
 

@@ -11,6 +11,7 @@
 #include "home.hpp"
 #include "host/bundle.hpp"
 #include "host/host_state.hpp"
+#include "host/loopback.hpp"
 
 namespace qev::host {
 
@@ -29,6 +30,7 @@ struct LaunchSettings {
   // PATH and the home folder for the Node runtime search.
   std::optional<std::string> path = environment_value("PATH");
   std::optional<std::string> home = home_folder();
+  std::chrono::milliseconds connect_deadline = kConnectDeadline;
   std::chrono::milliseconds pause{150};
   int pauses = 200;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,10 @@ struct UpdateContext {
   FeedSources feed;
   std::string temp_folder;   // where the download goes
   std::string volumes_root;  // see platform_paths.hpp
+  // Largest download accepted. A real image (the app with its Node runtime) is
+  // a few hundred MB at most; this bounds what a broken or hostile feed can
+  // put on the disk.
+  std::uintmax_t download_limit = std::uintmax_t{2} << 30;
 
   static UpdateContext of_running_app();
 };

@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "apply.hpp"
 #include "attach_output.hpp"
 #include "build_settings.hpp"
+#include "exit_cleanup.hpp"
 #include "feed.hpp"
 #include "mount.hpp"
 #include "process.hpp"
@@ -22,6 +24,56 @@ constexpr std::uintmax_t kSmallestImage = 1'000'000;
 
 using StepFailure = std::optional<std::string>;
 
+constexpr char kTooLarge[] = "Downloaded file is too large to be the app.";
+// curl's exit code when the announced size is over --max-filesize.
+constexpr int kCurlFileTooLarge = 63;
+constexpr auto kSizeCheckEvery = std::chrono::milliseconds(100);
+
+// Earlier downloads of any version, left by a job the application did not
+// live to finish.
+void remove_earlier_downloads(const std::string& temp_folder) {
+  std::error_code error;
+  fs::directory_iterator entries(temp_folder, error);
+  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+    std::string name = entries->path().filename().string();
+    std::error_code ignored;
+    if (name.starts_with("KELVO-Desk_") && name.ends_with("_aarch64.dmg") &&
+        entries->is_regular_file(ignored))
+      fs::remove(entries->path(), ignored);
+  }
+}
+
+// Runs curl, stopping it once the file passes the limit: --max-filesize only
+// refuses sizes announced up front.
+StepFailure run_download(const UpdateContext& context, const std::string& dmg,
+                         const std::string& path) {
+  // The address goes after "--" and without globbing, so curl takes it as
+  // one URL whatever it holds.
+  proc::Command command{
+      context.install.tools.curl,
+      {"-fL", "--retry", "2", "--max-time", "300", "--max-filesize",
+       std::to_string(context.download_limit), "--globoff", "-o", text_argument(path), "--", dmg}};
+  command.stop_at_exit = true;
+  auto spawned = proc::spawn(command);
+  if (auto* error = std::get_if<SysError>(&spawned)) return "download: " + error->text();
+  proc::Child& curl = std::get<proc::Child>(spawned);
+  for (;;) {
+    if (auto status = curl.try_wait()) {
+      if (status->exited && status->code == kCurlFileTooLarge) return kTooLarge;
+      if (!status->success()) return "Could not download the update.";
+      return std::nullopt;
+    }
+    std::error_code error;
+    std::uintmax_t size = fs::file_size(path, error);
+    if (!error && size > context.download_limit) {
+      curl.kill();
+      curl.wait();
+      return kTooLarge;
+    }
+    std::this_thread::sleep_for(kSizeCheckEvery);
+  }
+}
+
 StepFailure download(const UpdateContext& context, const std::string& dmg,
                      const std::string& path) {
   fs::path parent = fs::path(path).parent_path();
@@ -30,13 +82,8 @@ StepFailure download(const UpdateContext& context, const std::string& dmg,
     fs::create_directories(parent, error);
     if (error) return SysError{error.value()}.text();
   }
-  // The address goes after "--" and without globbing, so curl takes it as
-  // one URL whatever it holds.
-  auto run = proc::run_wait({context.install.tools.curl,
-                             {"-fL", "--retry", "2", "--max-time", "300", "--globoff", "-o",
-                              text_argument(path), "--", dmg}});
-  if (auto* error = std::get_if<SysError>(&run)) return "download: " + error->text();
-  if (!std::get<proc::ExitStatus>(run).success()) return "Could not download the update.";
+  remove_earlier_downloads(parent.empty() ? "." : parent.string());
+  if (auto failure = run_download(context, dmg, path)) return failure;
 
   std::error_code error;
   std::uintmax_t size = fs::file_size(path, error);
@@ -89,6 +136,17 @@ StepFailure attach_and_install(const JobReporter& report, const UpdateContext& c
   return install_from_volume(report, context, mount_point, std::move(attached.device));
 }
 
+// The download file is gone once this returns, whatever the outcome, and also
+// when the application ends first.
+StepFailure fetch_and_install(const JobReporter& report, const UpdateContext& context,
+                              const FeedFile& feed) {
+  std::string image = download_path(context.temp_folder, feed.version);
+  proc::ExitFile image_file(image);
+  if (auto failure = download(context, feed.dmg, image)) return failure;
+  report.push("verify", 62, "Opening the disk image…");
+  return attach_and_install(report, context, image);
+}
+
 }  // namespace
 
 std::optional<std::string> download_refusal(const FeedFile& feed) {
@@ -123,14 +181,7 @@ void run_feed_update(const JobReporter& report, const UpdateContext& context) {
   if (auto refusal = download_refusal(feed)) return report.fail(*refusal);
 
   report.push("fetch", 12, "Downloading KELVO Desk " + feed.version + "…");
-  std::string image = download_path(context.temp_folder, feed.version);
-  if (auto failure = download(context, feed.dmg, image)) return report.fail(*failure);
-
-  report.push("verify", 62, "Opening the disk image…");
-  if (auto failure = attach_and_install(report, context, image)) return report.fail(*failure);
-
-  std::error_code ignored;
-  fs::remove(image, ignored);
+  if (auto failure = fetch_and_install(report, context, feed)) return report.fail(*failure);
   report.push("done", 100, "Installed. Relaunch to run the new build.");
   report.ok();
 }

@@ -1,10 +1,13 @@
 #include "gtk_shell.hpp"
 
+#include <gdk/gdkx.h>
 #include <glib-unix.h>
+#include <unistd.h>
 
 #include <future>
 
 #include "content_policy.hpp"
+#include "exit_cleanup.hpp"
 #include "page_bridge.hpp"
 
 namespace qev::shell::gtk {
@@ -218,6 +221,24 @@ RunResult run(const Config& config, Handlers handlers,
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
     return {1, std::string("cannot open display: ") + (display ? display : "")};
+  }
+  // A lost X connection (the server gone, or the window killed by another
+  // client) and an X error outside GDK's traps cannot return to the event
+  // loop; Xlib and GDK would exit at once. End the way every other exit
+  // does, then leave with their status.
+  if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
+    XSetIOErrorHandler(+[](Display*) -> int {
+      g_printerr("KELVO Desk lost its connection to the display\n");
+      proc::end_of_application();
+      _exit(1);
+    });
+    XSetErrorHandler(+[](Display* display, XErrorEvent* error) -> int {
+      char text[128] = "";
+      XGetErrorText(display, error->error_code, text, sizeof text);
+      g_printerr("KELVO Desk received an X error: %s\n", text);
+      proc::end_of_application();
+      _exit(1);
+    });
   }
   GtkShell shell(config, std::move(handlers));
   on_created(shell);

@@ -1,7 +1,11 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -9,6 +13,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <thread>
 
 #include "build_settings.hpp"
 #include "host/launch.hpp"
@@ -50,7 +55,7 @@ class Launch : public ::testing::Test {
  protected:
   void SetUp() override {
     for (int port = kFirstLocalPort; port <= kLastLocalPort; ++port)
-      ASSERT_FALSE(loopback_port_accepts(static_cast<std::uint16_t>(port)))
+      ASSERT_FALSE(loopback_port_taken(static_cast<std::uint16_t>(port)))
           << "port " << port << " is in use before the test";
     char pattern[] = "/tmp/qev-launch-XXXXXX";
     root_ = fs::canonical(mkdtemp(pattern));
@@ -82,7 +87,7 @@ class Launch : public ::testing::Test {
     while (::waitpid(-1, nullptr, WNOHANG) > 0) {
     }
     for (int port = kFirstLocalPort; port <= kLastLocalPort; ++port)
-      EXPECT_FALSE(loopback_port_accepts(static_cast<std::uint16_t>(port)))
+      EXPECT_FALSE(loopback_port_taken(static_cast<std::uint16_t>(port)))
           << "port " << port << " still has a listener";
     unsetenv("QEV_TEST_CURL_LOG");
     fs::remove_all(root_);
@@ -313,14 +318,111 @@ TEST_F(Launch, ErrorOutputThatIsNotUtf8IsLeftOut) {
   EXPECT_TRUE(no_children_left());
 }
 
-TEST_F(Launch, HostThatNeverAnswersIsKilledAfterTheWait) {
+TEST_F(Launch, HostThatNeverAnswersIsKilledWhenTheWaitRunsOutOnTheClock) {
   install_host("silent.mjs");
   count_probes();
   settings_.pauses = 10;
+  auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(ensure_host(*state_, settings_), kNoAnswer + "7480. booting…\n");
-  EXPECT_EQ(probes(), 2u + 11u) << "two remote candidates, then pauses + 1 probes";
+  auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(waited, settings_.pause * settings_.pauses);
+  EXPECT_LT(waited, std::chrono::seconds(3));
+  // Two remote candidates, then at most one probe per pause and a last one.
+  EXPECT_GE(probes(), 2u + 2u);
+  EXPECT_LE(probes(), 2u + 11u);
   EXPECT_TRUE(no_children_left());
-  EXPECT_FALSE(loopback_port_accepts(7480));
+  EXPECT_FALSE(loopback_port_taken(7480));
+}
+
+// Each started host that misbehaves ends in the right outcome within the wait
+// plus one probe (6 s), and leaves nothing running.
+TEST_F(Launch, HostileHostsEndInTheRightOutcomeWithinTheBound) {
+  struct Case {
+    std::string mode;
+    int pauses;  // of 20 ms
+    std::optional<std::string> error;
+    std::chrono::seconds bound;
+  };
+  const Case cases[] = {
+      {"hang", 10, kNoAnswer + "7480. ", std::chrono::seconds(9)},
+      {"slow:5900", 10, std::nullopt, std::chrono::seconds(9)},
+      {"slow:6100", 10, kNoAnswer + "7480. ", std::chrono::seconds(9)},
+      {"flood", 250, std::nullopt, std::chrono::seconds(5)},
+      {"redirect", 250, std::nullopt, std::chrono::seconds(3)},
+  };
+  install_host("hostile.mjs");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    reset_state({});
+    settings_.pauses = c.pauses;
+    setenv("QEV_TEST_HOSTILE", c.mode.c_str(), 1);
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(ensure_host(*state_, settings_), c.error);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, c.bound);
+    pid_t host = record()["pid"].get<pid_t>();
+    EXPECT_EQ(owned(), !c.error);
+    EXPECT_EQ(child_pid(), c.error ? std::nullopt : std::optional<pid_t>(host));
+    on_main_window_destroyed(*state_);
+    EXPECT_FALSE(running(host));
+    EXPECT_TRUE(no_children_left());
+    EXPECT_FALSE(loopback_port_taken(7480));
+  }
+  unsetenv("QEV_TEST_HOSTILE");
+}
+
+// The host fails to listen because something else took its port meanwhile;
+// that other listener's answer must not make the app own it.
+TEST_F(Launch, AnAnswerAfterTheStartedHostEndedIsNotItsOwn) {
+  install_host("hostile.mjs");
+  setenv("QEV_TEST_HOSTILE", "exit:300", 1);
+  settings_.pause = std::chrono::milliseconds(1000);
+  settings_.pauses = 5;
+  std::optional<LoopbackServer> other;
+  std::thread late([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    other.emplace(Reply::status, 200, 7480);
+  });
+  auto outcome = ensure_host(*state_, settings_);
+  late.join();
+  EXPECT_EQ(outcome, kNoAnswer + "7480. listen EADDRINUSE\n");
+  EXPECT_FALSE(owned());
+  EXPECT_EQ(child_pid(), std::nullopt);
+  EXPECT_TRUE(no_children_left());
+  EXPECT_TRUE(login_ok("/usr/bin/curl", other->base())) << "a host the app did not start stays";
+  other.reset();
+  unsetenv("QEV_TEST_HOSTILE");
+}
+
+// A listener whose accept queue is full never completes a connect: the port
+// counts as taken, its probe fails within 6 s, and the host starts on 7481.
+TEST_F(Launch, AListenerWithAFullAcceptQueueIsPassedOver) {
+  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int reuse = 1;
+  ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(7480);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  std::vector<int> queued;
+  for (int i = 0; i < 4; ++i) {
+    int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    queued.push_back(client);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(loopback_port_taken(7480, std::chrono::milliseconds(300)));
+
+  install_host("answering.mjs");
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(ensure_host(*state_, settings_), std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_EQ(base(), "http://127.0.0.1:7481");
+  EXPECT_TRUE(owned());
+  on_main_window_destroyed(*state_);
+  for (int fd : queued) ::close(fd);
+  ::close(listener);
 }
 
 TEST_F(Launch, HostFloodingItsErrorOutputBeforeAnswering) {

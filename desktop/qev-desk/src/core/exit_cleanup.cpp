@@ -1,0 +1,107 @@
+#include "exit_cleanup.hpp"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace qev::proc {
+namespace {
+
+// Plain atomics, so that a crash handler can read them without a lock.
+std::array<std::atomic<pid_t>, 32> listed_children{};
+std::mutex listing;
+bool ending = false;
+std::vector<std::string> listed_files;
+
+// How long the end of the application waits for killed children to be gone.
+constexpr auto kEndDeadline = std::chrono::seconds(2);
+
+bool ended(pid_t pid) {
+  siginfo_t info{};
+  int result = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+  return result != 0 || info.si_pid == pid;
+}
+
+void kill_listed_children() {
+  for (auto& slot : listed_children)
+    if (pid_t pid = slot.load(); pid > 0) ::kill(pid, SIGKILL);
+}
+
+void on_crash(int signal) {
+  kill_listed_children();
+  ::raise(signal);
+}
+
+}  // namespace
+
+namespace detail {
+
+std::unique_lock<std::mutex> lock_listing() {
+  return std::unique_lock<std::mutex>(listing);
+}
+
+bool application_ending() {
+  return ending;
+}
+
+bool list_child(pid_t pid) {
+  for (auto& slot : listed_children) {
+    if (slot.load() == 0) {
+      slot.store(pid);
+      return true;
+    }
+  }
+  return false;
+}
+
+void unlist_child(pid_t pid) {
+  for (auto& slot : listed_children)
+    if (slot.load() == pid) slot.store(0);
+}
+
+}  // namespace detail
+
+void end_of_application() {
+  std::lock_guard<std::mutex> hold(listing);
+  ending = true;
+  kill_listed_children();
+  auto deadline = std::chrono::steady_clock::now() + kEndDeadline;
+  for (auto& slot : listed_children) {
+    pid_t pid = slot.load();
+    while (pid > 0 && !ended(pid) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // Killed children write nothing more, so their files can go now.
+  for (const std::string& path : listed_files) ::unlink(path.c_str());
+  listed_files.clear();
+}
+
+void end_of_application_on_crash() {
+  struct sigaction action {};
+  action.sa_handler = on_crash;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
+    ::sigaction(signal, &action, nullptr);
+}
+
+ExitFile::ExitFile(std::string path) : path_(std::move(path)) {
+  std::lock_guard<std::mutex> hold(listing);
+  listed_files.push_back(path_);
+}
+
+ExitFile::~ExitFile() {
+  std::lock_guard<std::mutex> hold(listing);
+  auto it = std::find(listed_files.begin(), listed_files.end(), path_);
+  if (it != listed_files.end()) listed_files.erase(it);
+  ::unlink(path_.c_str());
+}
+
+}  // namespace qev::proc
