@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -89,7 +91,7 @@ TEST(FeedUpdate, TheImageMustHoldAtLeastAMillionBytes) {
     world.publish_feed(UpdateWorld::feed_json("0.1.8", world.server().url("/image.dmg")));
     auto job = run_recorded(world.context());
     EXPECT_EQ(job.status.error, c.error) << c.size;
-    EXPECT_TRUE(world.download_left("0.1.8")) << "the download stays after a failure";
+    EXPECT_FALSE(world.download_left("0.1.8")) << "no download stays after a failure";
     EXPECT_EQ(world.installed_build(), "0.1.7");
   }
 }
@@ -104,6 +106,61 @@ TEST(FeedUpdate, ADownloadFailureLeavesProgressAt12AndTheLogWithoutTheMessage) {
   EXPECT_EQ(job.status.log, "Checking the update feed…\nDownloading KELVO Desk 0.1.8…\n");
   // A 404 is no transient error: curl does not retry it.
   EXPECT_EQ(world.server().hits("/missing.dmg"), 1);
+}
+
+bool process_running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  auto close = line.rfind(") ");
+  return close != std::string::npos && line.at(close + 2) != 'Z';
+}
+
+// A download over the limit is refused whether or not its size is announced:
+// real curl refuses an announced size; a download that only grows past it
+// (here a curl that streams without end) is stopped. Nothing stays behind.
+TEST(FeedUpdate, ADownloadOverTheLimitIsRefusedAndRemoved) {
+  for (bool announced : {true, false}) {
+    SCOPED_TRACE(announced ? "announced size" : "growing download");
+    UpdateWorld world;
+    world.server().route("/image.dmg", {200, std::string(3'000'000, 'b')});
+    world.publish_feed(UpdateWorld::feed_json("0.1.8", world.server().url("/image.dmg")));
+    auto context = world.context();
+    context.download_limit = 1'500'000;
+    fs::path pid_file = world.scratch() / "curl.pid";
+    if (!announced) {
+      std::string curl = (world.tools_folder() / "streaming-curl").string();
+      write_script(curl,
+                   "case \" $* \" in *' -o '*) ;; *) exec /usr/bin/curl \"$@\" ;; esac\n"
+                   "echo $$ > '" +
+                       pid_file.string() +
+                       "'\n"
+                       "while [ \"$1\" != -o ]; do shift; done\n"
+                       "while :; do head -c 65536 /dev/zero; sleep 0.01; done > \"$2\"");
+      context.install.tools.curl = curl;
+    }
+    auto job = run_recorded(context);
+    EXPECT_EQ(job.status.error, "Downloaded file is too large to be the app.");
+    EXPECT_FALSE(world.download_left("0.1.8"));
+    if (!announced) EXPECT_FALSE(process_running(std::stoi(read_file(pid_file))));
+  }
+}
+
+// Downloads of earlier jobs the application did not live to finish are
+// replaced, never added to; other files stay.
+TEST(FeedUpdate, AJobRemovesEarlierDownloadsOfItsOwn) {
+  UpdateWorld world;
+  for (const char* name : {"KELVO-Desk_0.1.5_aarch64.dmg", "KELVO-Desk_0.1.6_aarch64.dmg",
+                           "KELVO-Desk_notes.txt", "other.dmg"})
+    write_file(world.temp() / name, "left over");
+  world.publish_feed(UpdateWorld::feed_json("0.1.8", world.server().url("/missing.dmg")));
+  auto job = run_recorded(world.context());
+  EXPECT_EQ(job.status.error, "Could not download the update.");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(world.temp()))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"KELVO-Desk_notes.txt", "other.dmg"}));
 }
 
 TEST(FeedUpdate, ThePackageIsFoundWhateverTheListingOrder) {

@@ -1,0 +1,95 @@
+#include "exit_cleanup.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "process.hpp"
+
+namespace {
+
+using namespace qev::proc;
+namespace fs = std::filesystem;
+
+// Ended, though perhaps not yet reaped.
+bool ended(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
+// Alive and not a zombie, whoever its parent is now.
+bool running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  auto close = line.rfind(") ");
+  return close != std::string::npos && line.at(close + 2) != 'Z';
+}
+
+Command sleeper(bool stop_at_exit) {
+  Command command{"/bin/sleep", {"30"}};
+  command.stop_at_exit = stop_at_exit;
+  return command;
+}
+
+// The end of the application is for good, so each case runs in a process of
+// its own; what it finds wrong goes to standard error.
+void complain(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+}
+
+void end_and_check(const fs::path& file) {
+  auto listed = std::get<Child>(spawn(sleeper(true)));
+  auto unlisted = std::get<Child>(spawn(sleeper(false)));
+  std::ofstream(file) << "partial download";
+  auto kept = std::make_unique<ExitFile>(file.string());
+  end_of_application();
+  if (!ended(listed.pid())) complain("a listed child outlived the end");
+  if (ended(unlisted.pid())) complain("a child that was not listed was stopped");
+  if (fs::exists(file)) complain("a listed file stayed");
+  auto refused = spawn(sleeper(true));
+  if (!std::holds_alternative<qev::SysError>(refused))
+    complain("a listed child was started after the end");
+  unlisted.kill();
+  unlisted.wait();
+  std::exit(0);
+}
+
+TEST(ExitCleanup, TheEndStopsListedChildrenRemovesFilesAndStartsNoMore) {
+  fs::path file = fs::temp_directory_path() / ("qev-exit-" + std::to_string(::getpid()));
+  EXPECT_EXIT(end_and_check(file), ::testing::ExitedWithCode(0), "^$");
+  fs::remove(file);
+}
+
+TEST(ExitCleanup, ACrashKillsListedChildren) {
+  fs::path pid_file = fs::temp_directory_path() / ("qev-crash-" + std::to_string(::getpid()));
+  EXPECT_EXIT(
+      {
+        end_of_application_on_crash();
+        auto child = std::get<Child>(spawn(sleeper(true)));
+        std::ofstream(pid_file) << child.pid();
+        std::abort();
+      },
+      ::testing::KilledBySignal(SIGABRT), "");
+  pid_t pid = 0;
+  std::ifstream(pid_file) >> pid;
+  fs::remove(pid_file);
+  ASSERT_GT(pid, 0);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (running(pid) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(running(pid));
+  if (running(pid)) ::kill(pid, SIGKILL);
+}
+
+}  // namespace
