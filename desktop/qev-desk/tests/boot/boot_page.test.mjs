@@ -418,6 +418,26 @@ describe('served by the shell', () => {
     const colour = await boot.page.evaluate(() => getComputedStyle(document.getElementById('status')).color);
     assert.equal(colour, 'rgb(255, 138, 154)');
   });
+
+  test('a long unbroken failure wraps inside the page', async () => {
+    boot = await openBoot();
+    await boot.at(500);
+    const failure = `Host spawned but /login did not answer on http://127.0.0.1:7480. ${'x'.repeat(800)}`;
+    const box = await boot.page.evaluate((text) => {
+      const status = document.getElementById('status');
+      status.textContent = text;
+      status.className = 'bad';
+      const rect = status.getBoundingClientRect();
+      return { left: rect.left, right: rect.right, top: rect.top, bottom: rect.bottom,
+        lineHeight: parseFloat(getComputedStyle(status).lineHeight),
+        overflows: status.scrollWidth > status.clientWidth,
+        width: innerWidth, height: innerHeight };
+    }, failure);
+    assert.equal(box.overflows, false);
+    assert.ok(box.left >= 0 && box.right <= box.width, `inside horizontally: ${JSON.stringify(box)}`);
+    assert.ok(box.top >= 0 && box.bottom <= box.height, `inside vertically: ${JSON.stringify(box)}`);
+    assert.ok(box.bottom - box.top > 5 * box.lineHeight, 'wrapped over several lines');
+  });
 });
 
 // Stand-ins for the film: playback is not tied to the page clock, so the stub decides
