@@ -142,7 +142,9 @@ TEST(FeedUpdate, ADownloadOverTheLimitIsRefusedAndRemoved) {
     auto job = run_recorded(context);
     EXPECT_EQ(job.status.error, "Downloaded file is too large to be the app.");
     EXPECT_FALSE(world.download_left("0.1.8"));
-    if (!announced) EXPECT_FALSE(process_running(std::stoi(read_file(pid_file))));
+    if (!announced) {
+      EXPECT_FALSE(process_running(std::stoi(read_file(pid_file))));
+    }
   }
 }
 
