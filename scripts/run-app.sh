@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, builds and runs KELVO Desk. Without a display it runs the app under
-# Xvfb, waits until the boot page shows, saves a screenshot and ends the app.
+# Xvfb into the desk, keeps screenshots of the boot page and of the desk, ends
+# the app with Quit and shows that nothing is left running.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -14,7 +15,5 @@ if [ -n "${DISPLAY:-}" ] && [ "${QEV_HEADLESS:-0}" != 1 ]; then
   exec "$app"
 fi
 mkdir -p artifacts
-screenshot="$root/artifacts/kelvo-desk.png"
-xvfb-run -a -s "-screen 0 1600x1000x24" \
-  "$root/build/desktop/qev-desk/tests/boot_probe" --settle-ms 300 --screenshot "$screenshot" -- "$app"
-echo "Screenshot of the KELVO Desk window: $screenshot"
+xvfb-run -a -s "-screen 0 1600x1000x24" bash scripts/headless-session.sh \
+  "$app" "$root/build/desktop/qev-desk/tests/boot_probe" "$root/artifacts"

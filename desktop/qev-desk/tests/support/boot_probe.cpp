@@ -4,8 +4,12 @@
 // end-to-end tests and the start-up benchmark, for our app and a reference
 // browser alike.
 //
-// usage: boot_probe [--timeout-ms N] [--settle-ms N] [--screenshot FILE] -- PROGRAM ARGS...
-// prints: loaded_ms=<n> rss_kib=<n>   (exit 1 when the page never showed)
+// usage: boot_probe [--timeout-ms N] [--settle-ms N] [--screenshot FILE] [--frame FILE]
+//                   [--keep-running] -- PROGRAM ARGS...
+// prints: loaded_ms=<n> rss_kib=<n> pid=<n>   (exit 1 when the page never showed)
+// --frame keeps the very screen on which the page was found, as a binary PPM.
+// --keep-running leaves the program running afterwards, waits for it to end
+// and exits with its status.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -13,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +35,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool brand_blue_shows(Display* display) {
+void write_ppm(XImage* image, const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << image->width << " " << image->height << "\n255\n";
+  for (int y = 0; y < image->height; ++y) {
+    for (int x = 0; x < image->width; ++x) {
+      unsigned long pixel = XGetPixel(image, x, y);
+      char rgb[3] = {static_cast<char>((pixel >> 16) & 0xFF),
+                     static_cast<char>((pixel >> 8) & 0xFF), static_cast<char>(pixel & 0xFF)};
+      out.write(rgb, 3);
+    }
+  }
+}
+
+bool brand_blue_shows(Display* display, const std::string& frame) {
   Window root = DefaultRootWindow(display);
   XWindowAttributes attributes;
   XGetWindowAttributes(display, root, &attributes);
@@ -45,6 +63,7 @@ bool brand_blue_shows(Display* display) {
       if (std::abs(r - 0x00) <= 3 && std::abs(g - 0x5c) <= 3 && std::abs(b - 0xe2) <= 3) ++hits;
     }
   }
+  if (hits >= 150 && !frame.empty()) write_ppm(image, frame);
   XDestroyImage(image);
   return hits >= 150;
 }
@@ -117,7 +136,8 @@ bool take_screenshot(const std::string& path) {
 
 int main(int argc, char** argv) {
   long timeout_ms = 30000, settle_ms = 1000;
-  std::string screenshot;
+  std::string screenshot, frame;
+  bool keep_running = false;
   int i = 1;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     std::string flag = argv[i];
@@ -127,6 +147,10 @@ int main(int argc, char** argv) {
       settle_ms = std::atol(argv[++i]);
     else if (flag == "--screenshot" && i + 1 < argc)
       screenshot = argv[++i];
+    else if (flag == "--frame" && i + 1 < argc)
+      frame = argv[++i];
+    else if (flag == "--keep-running")
+      keep_running = true;
   }
   if (i + 1 >= argc) {
     std::fprintf(stderr, "usage: boot_probe [options] -- PROGRAM ARGS...\n");
@@ -150,7 +174,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "boot_probe: the program ended before the page showed\n");
       return 1;
     }
-    if (brand_blue_shows(display)) {
+    if (brand_blue_shows(display, frame)) {
       loaded_ms =
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
       break;
@@ -169,7 +193,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "boot_probe: screenshot failed\n");
   std::printf("loaded_ms=%ld rss_kib=%ld pid=%d\n", loaded_ms, rss, child);
   std::fflush(stdout);
-  kill_tree(child);
   XCloseDisplay(display);
+  if (keep_running) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  kill_tree(child);
   return 0;
 }
