@@ -36,8 +36,10 @@ bool running(pid_t pid) {
   return close != std::string::npos && line.at(close + 2) != 'Z';
 }
 
+// Its streams go nowhere, so it cannot keep the death test's pipe open.
 Command sleeper(bool stop_at_exit) {
   Command command{"/bin/sleep", {"30"}};
+  command.in = command.out = command.err = Stdio::null;
   command.stop_at_exit = stop_at_exit;
   return command;
 }
@@ -66,13 +68,21 @@ void end_and_check(const fs::path& file) {
 }
 
 TEST(ExitCleanup, TheEndStopsListedChildrenRemovesFilesAndStartsNoMore) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   fs::path file = fs::temp_directory_path() / ("qev-exit-" + std::to_string(::getpid()));
   EXPECT_EXIT(end_and_check(file), ::testing::ExitedWithCode(0), "^$");
   fs::remove(file);
 }
 
 TEST(ExitCleanup, ACrashKillsListedChildren) {
-  fs::path pid_file = fs::temp_directory_path() / ("qev-crash-" + std::to_string(::getpid()));
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The crashing process is a fresh run of this test binary: the file name
+  // must not depend on the process.
+  fs::path pid_file = fs::temp_directory_path() / "qev-exit-cleanup-crash.pid";
+  fs::remove(pid_file);
+  // The sleeper inherits the death test's pipe, so the crash is only seen
+  // to end once the sleeper has ended too.
+  auto started = std::chrono::steady_clock::now();
   EXPECT_EXIT(
       {
         end_of_application_on_crash();
@@ -81,6 +91,7 @@ TEST(ExitCleanup, ACrashKillsListedChildren) {
         std::abort();
       },
       ::testing::KilledBySignal(SIGABRT), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   pid_t pid = 0;
   std::ifstream(pid_file) >> pid;
   fs::remove(pid_file);

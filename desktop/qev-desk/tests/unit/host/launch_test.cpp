@@ -344,9 +344,11 @@ TEST_F(Launch, HostileHostsEndInTheRightOutcomeWithinTheBound) {
     std::chrono::seconds bound;
   };
   const Case cases[] = {
-      {"hang", 10, kNoAnswer + "7480. ", std::chrono::seconds(9)},
-      {"slow:5900", 10, std::nullopt, std::chrono::seconds(9)},
-      {"slow:6100", 10, kNoAnswer + "7480. ", std::chrono::seconds(9)},
+      // A wait of 5 s: the host surely listens before it ends, and the one
+      // probe it answers (or not) ends after it.
+      {"hang", 250, kNoAnswer + "7480. ", std::chrono::seconds(9)},
+      {"slow:5900", 250, std::nullopt, std::chrono::seconds(9)},
+      {"slow:6100", 250, kNoAnswer + "7480. ", std::chrono::seconds(9)},
       {"flood", 250, std::nullopt, std::chrono::seconds(5)},
       {"redirect", 250, std::nullopt, std::chrono::seconds(3)},
   };
