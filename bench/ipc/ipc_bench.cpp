@@ -63,7 +63,9 @@ int main() {
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "bare",
                                                                            nullptr);
   };
-  handlers.page_load = [&](std::string_view label) { gtk->eval(label, kBenchPage); };
+  handlers.page_load = [&](std::string_view label) {
+    gtk->eval(label, kBenchPage, qev::shell::Audience::any_page);
+  };
   handlers.command = [&](qev::shell::Call call) {
     if (call.name != "bench_result") return qev::app::handle_command(app, call);
     std::cout << call.args_json << std::endl;

@@ -62,7 +62,7 @@ void setup_step(const AppHandle& app) {
     shell.unminimize(kMainLabel);
     shell.show(kMainLabel);
     shell.focus(kMainLabel);
-    shell.eval(kMainLabel, std::string(kInitScript));
+    shell.eval(kMainLabel, std::string(kInitScript), shell::Audience::any_page);
   }
   shell.install_menu(menu::application_menu());
   std::thread([app] { run_boot_sequence(app); }).detach();
