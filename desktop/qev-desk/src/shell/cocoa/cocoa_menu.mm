@@ -14,7 +14,7 @@ NS_ASSUME_NONNULL_BEGIN
 // Receives the items with an id of their own and hands the id to the core.
 @interface QEVMenuTarget : NSObject
 - (instancetype)initWithShell:(CocoaShell*)shell;
-- (void)activate:(NSMenuItem*)sender;
+- (void)itemChosen:(NSMenuItem*)sender;
 @end
 
 @implementation QEVMenuTarget {
@@ -24,7 +24,7 @@ NS_ASSUME_NONNULL_BEGIN
   if ((self = [super init])) _shell = shell;
   return self;
 }
-- (void)activate:(NSMenuItem*)sender {
+- (void)itemChosen:(NSMenuItem*)sender {
   id item_id = sender.representedObject;
   if (![item_id isKindOfClass:[NSString class]] || !_shell->handlers().menu_event) return;
   _shell->handlers().menu_event(qev::shell::cocoa::to_std(item_id));
@@ -89,7 +89,7 @@ NSMenuItem* build_item(const menu::Item& item, QEVMenuTarget* target) {
   if (item.kind == menu::ItemKind::separator) return [NSMenuItem separatorItem];
   menu::ItemLook look = menu::look(item, menu::Platform::mac);
   bool custom = item.kind == menu::ItemKind::custom;
-  SEL action = custom ? @selector(activate:) : standard_action(item.standard);
+  SEL action = custom ? @selector(itemChosen:) : standard_action(item.standard);
   NSString* key = look.shortcut ? to_ns(look.shortcut->key) : @"";
   NSMenuItem* widget = [[NSMenuItem alloc] initWithTitle:to_ns(look.label)
                                                   action:action

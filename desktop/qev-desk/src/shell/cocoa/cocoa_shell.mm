@@ -66,6 +66,17 @@ NS_ASSUME_NONNULL_BEGIN
 - (void)webView:(WKWebView*)webView didFinishNavigation:(null_unspecified WKNavigation*)navigation {
   _shell->on_load_changed(LoadEvent::finished);
 }
+// A load that fails ends too, as WebKitGTK reports it.
+- (void)webView:(WKWebView*)webView
+    didFailProvisionalNavigation:(null_unspecified WKNavigation*)navigation
+                       withError:(NSError*)error {
+  _shell->on_load_changed(LoadEvent::finished);
+}
+- (void)webView:(WKWebView*)webView
+    didFailNavigation:(null_unspecified WKNavigation*)navigation
+            withError:(NSError*)error {
+  _shell->on_load_changed(LoadEvent::finished);
+}
 // The web view starts no downloads.
 - (void)webView:(WKWebView*)webView
     decidePolicyForNavigationAction:(WKNavigationAction*)navigationAction
