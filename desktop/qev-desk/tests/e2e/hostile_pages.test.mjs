@@ -3,64 +3,42 @@
 // a flood of blocking calls, and dialogs that would keep the app from ending.
 import assert from "node:assert/strict";
 import { readdirSync, readFileSync, writeFileSync } from "node:fs";
-import http from "node:http";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import {
-  appEnvironment, mainWindow, portAnswers, sleep, startApp, startDisplay, stopProcess, waitFor,
+  appEnvironment, mainWindow, portAnswers, sleep, startApp, startDisplay, startTestHost, stopProcess, waitFor,
 } from "./harness.mjs";
 
-// A desk host whose /login runs the scenario's script. Probes from curl (the
+// A desk host whose pages run the scenario's script. Probes from curl (the
 // app's host_status) are answered after `probeDelayMs`, so that calls are
 // still in flight when the page moves on.
-async function startHostileHost({ host = "127.0.0.1", port = 0, script, probeDelayMs = 0 }) {
-  const reports = [];
-  const requests = [];
-  const page = (body, headers = {}) => (response) => {
+function startHostileHost({ host = "127.0.0.1", port = 0, script, probeDelayMs = 0 }) {
+  const page = (response, body, headers = {}) => {
     response.writeHead(200, { "Content-Type": "text/html; charset=utf-8", ...headers });
     response.end(`<!doctype html><html><head><title>Desk</title></head><body>${body}</body></html>`);
   };
-  const frameScript = `<script>
+  const frame = (serverPort) => `<script>
     window.qev.invoke("host_status").then(() => "answered", (e) => String(e)).then((outcome) =>
-      fetch("http://${host}:PORT/report", { method: "POST", body: JSON.stringify({ frame: location.pathname, outcome }) }));
+      fetch("http://${host}:${serverPort}/report", { method: "POST", body: JSON.stringify({ frame: location.pathname, outcome }) }));
   </script>`;
   const downloads = {
     "/file.bin": { "Content-Type": "application/octet-stream" },
     "/attach": { "Content-Type": "text/plain", "Content-Disposition": 'attachment; filename="show.db"' },
   };
-  const server = http.createServer((request, response) => {
-    const url = new URL(request.url, "http://x");
-    requests.push(url.pathname);
-    if (request.method === "POST" && url.pathname === "/report") {
-      let body = "";
-      request.on("data", (chunk) => (body += chunk));
-      request.on("end", () => {
-        try { reports.push(JSON.parse(body)); } catch { reports.push({ invalid: body }); }
-        response.writeHead(204, { "Access-Control-Allow-Origin": "*" }).end();
-      });
-      return;
-    }
-    const portNow = server.address().port;
-    const frame = frameScript.replace("PORT", portNow);
-    if (url.pathname === "/frame") return page(frame)(response);
-    if (url.pathname === "/csp-sandboxed") return page(frame, { "Content-Security-Policy": "sandbox allow-scripts" })(response);
-    if (downloads[url.pathname]) return response.writeHead(200, downloads[url.pathname]).end("new bytes");
-    const fromCurl = (request.headers["user-agent"] || "").startsWith("curl/");
-    const answer = page(`<h1>${url.pathname}</h1><script>${script}</script>`);
-    if (fromCurl && probeDelayMs) setTimeout(() => answer(response), probeDelayMs);
-    else answer(response);
+  return startTestHost({
+    host, port, pageScript: script,
+    handle(request, response, serverPort) {
+      const { pathname } = new URL(request.url, "http://x");
+      if (pathname === "/frame") page(response, frame(serverPort));
+      else if (pathname === "/csp-sandboxed") page(response, frame(serverPort), { "Content-Security-Policy": "sandbox allow-scripts" });
+      else if (downloads[pathname]) response.writeHead(200, downloads[pathname]).end("new bytes");
+      else if (probeDelayMs && (request.headers["user-agent"] || "").startsWith("curl/")) {
+        setTimeout(() => page(response, `<h1>${pathname}</h1>`), probeDelayMs);
+      } else return false;
+      return true;
+    },
   });
-  await new Promise((resolve, reject) => server.listen(port, host, resolve).once("error", reject));
-  return {
-    base: `http://${host}:${server.address().port}`,
-    reports,
-    requests,
-    stop: () => new Promise((resolve) => {
-      server.closeAllConnections();
-      server.close(resolve);
-    }),
-  };
 }
 
 // Report once per scenario step to the host the page came from.
