@@ -18,7 +18,7 @@ class ReplyResponder final : public Responder {
         reply_(webkit_script_message_reply_ref(reply)),
         context_(JSC_CONTEXT(g_object_ref(context))) {}
   ~ReplyResponder() override {
-    reject("The call ended without an answer.");
+    if (!answered_) reject("The call ended without an answer.");
     // The last owner may be a worker: let GTK's thread drop the engine objects.
     auto release = [reply = reply_, context = context_] {
       webkit_script_message_reply_unref(reply);
