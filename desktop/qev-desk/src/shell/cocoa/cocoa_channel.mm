@@ -47,7 +47,7 @@ class ReplyResponder final : public Responder {
  public:
   ReplyResponder(CocoaShell& shell, Reply reply) : shell_(shell), reply_(reply) {}
   ~ReplyResponder() override {
-    reject("The call ended without an answer.");
+    if (!answered_) reject("The call ended without an answer.");
     // The last owner may be a worker: let the main thread drop the engine's block.
     if (shell_.queue().on_main_thread()) return;
     Reply reply = reply_;

@@ -191,7 +191,7 @@ CocoaShell::CocoaShell(const Config& config, Handlers handlers)
 
 void CocoaShell::create_main_window() {
   const auto& def = config_.window;
-  NSWindowStyleMask style = NSWindowStyleMaskTitled;
+  NSWindowStyleMask style = def.decorations ? NSWindowStyleMaskTitled : NSWindowStyleMaskBorderless;
   if (def.closable) style |= NSWindowStyleMaskClosable;
   if (def.minimizable) style |= NSWindowStyleMaskMiniaturizable;
   if (def.resizable) style |= NSWindowStyleMaskResizable;
