@@ -9,6 +9,7 @@
 // OUTPUT is replaced in one step: on refusal nothing is written.
 #include <curl/curl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -36,7 +37,8 @@ std::string image_name(const std::string& version) {
 std::optional<std::string> release_version_refusal(const std::string& version) {
   static const std::regex dotted_numbers("[0-9]+(\\.[0-9]+)*");
   if (!std::regex_match(version, dotted_numbers))
-    return "Version \"" + version + "\" is not a release version (numbers and dots, such as 0.1.8).";
+    return "Version \"" + version +
+           "\" is not a release version (numbers and dots, such as 0.1.8).";
   return std::nullopt;
 }
 
