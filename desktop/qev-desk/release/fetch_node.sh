@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Puts the pinned Node.js package (binaries/node-runtime.pin) into
-# binaries/cache/ with npm and checks it against the pinned integrity. The
+# Puts the pinned Node.js package (binaries/node-runtime.pin) into the user's
+# cache folder (${XDG_CACHE_HOME:-~/.cache}/kelvo-desk, shared by every checkout
+# on the machine) with npm and checks it against the pinned integrity. The
 # package build takes the runtime from there; nothing is downloaded when the
 # package is built or run.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=node_package.sh
 source "$here/node_package.sh"
-binaries="$(cd "$here/../binaries" && pwd)"
-read_pin "$binaries/node-runtime.pin"
-cache="$binaries/cache"
+read_pin "$here/../binaries/node-runtime.pin"
+cache="${XDG_CACHE_HOME:-$HOME/.cache}/kelvo-desk"
 target="$cache/$(node_tarball_name)"
 
 if [ -f "$target" ] && [ "$(integrity_of "$target")" = "$node_integrity" ]; then

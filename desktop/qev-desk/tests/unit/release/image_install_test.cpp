@@ -103,7 +103,7 @@ TEST(ReleaseImage, TheUpdateJobInstallsThePackagedTreeFromTheImage) {
   fs::path image = published / "KELVO-Desk_0.1.7_aarch64.dmg";
   ASSERT_TRUE(fs::is_regular_file(image));
   EXPECT_NE(made.err.find("the image is not signed"), std::string::npos) << made.err;
-  proc::Output digest = run({"sha256sum", {image.string()}});
+  proc::Output digest = run({"shasum", {"-a", "256", image.string()}});
   EXPECT_EQ(made.out, image.string() + "\nSHA-256 " + digest.out.substr(0, 64) + "\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(published), fs::directory_iterator()), 1);
 
