@@ -24,6 +24,17 @@ app="$1"
 [[ -x "$app/Contents/MacOS/qev-desk" && -x "$app/Contents/MacOS/node" ]] ||
   die "$app is not an assembled KELVO Desk.app."
 
+# Both executables must be arm64 code that starts on the oldest macOS the
+# package claims.
+minimum="$(/usr/libexec/PlistBuddy -c 'Print :LSMinimumSystemVersion' "$app/Contents/Info.plist")"
+for binary in "$app/Contents/MacOS/qev-desk" "$app/Contents/MacOS/node"; do
+  lipo -archs "$binary" | grep -qw arm64 || die "$binary holds no arm64 code."
+  needs="$(otool -l "$binary" | awk '$1 == "minos" { print $2; exit }')"
+  [ -n "$needs" ] || die "$binary names no minimum macOS."
+  [ "$(printf '%s\n%s\n' "$needs" "$minimum" | sort -V | head -n 1)" = "$needs" ] ||
+    die "$binary needs macOS $needs, but the package claims $minimum: configure with -DCMAKE_OSX_DEPLOYMENT_TARGET=$minimum."
+done
+
 identity="${QEV_SIGN_IDENTITY:-}"
 
 # A producer's Mac has no Homebrew: a released executable may only link the
