@@ -30,3 +30,6 @@ if ((${#missing[@]})); then
 fi
 
 if [ -f package-lock.json ]; then npm ci --no-audit --no-fund; else npm install --no-audit --no-fund; fi
+
+# The Node.js runtime that travels in the Mac package (pinned, checked).
+bash desktop/qev-desk/release/fetch_node.sh

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "build_settings.hpp"
 #include "feed.hpp"
 #include "tools.hpp"
 
@@ -21,8 +22,9 @@ struct InstallContext {
 struct UpdateContext {
   InstallContext install;
   FeedSources feed;
-  std::string temp_folder;   // where the download goes
-  std::string volumes_root;  // see platform_paths.hpp
+  std::string temp_folder;                        // where the download goes
+  std::string volumes_root;                       // see platform_paths.hpp
+  std::string running_version = build::kVersion;  // what a feed's version must exceed
 
   static UpdateContext of_running_app();
 };
