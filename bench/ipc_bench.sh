@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Page command round trip (update_job_status from a page, 1,000 calls) against
+# Page command round trip (update_job_status from a page, 2,000 calls) against
 # the engine's bare script-message round trip, measured in the same run.
 #   bench/ipc_bench.sh [BUILD_DIR]
 set -euo pipefail
@@ -13,5 +13,6 @@ r = json.loads(sys.argv[1])
 c, b = r["command"], r["bare"]
 print(f"update_job_status round trip: median {c['median']*1000:.0f} us, p99 {c['p99']*1000:.0f} us")
 print(f"bare script-message round trip: median {b['median']*1000:.0f} us, p99 {b['p99']*1000:.0f} us")
-print(f"ratio (median): {c['median']/b['median']:.2f} (target <= 1.5)")
+print(f"ratio (median): {c['median']/b['median']:.2f} (target <= 1.3)")
+print(f"ratio (p99): {c['p99']/b['p99']:.2f} (target <= 2)")
 PY

@@ -8,6 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev nlohmann-json3-dev libcurl4-openssl-dev curl
   libbrotli-dev libssl-dev libx11-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri
+  libc++-14-dev libc++abi-14-dev libc6-dev-arm64-cross llvm
   xvfb xauth imagemagick xdotool x11-utils chromium python3
 )
 missing=()
@@ -29,3 +30,6 @@ if ((${#missing[@]})); then
 fi
 
 if [ -f package-lock.json ]; then npm ci --no-audit --no-fund; else npm install --no-audit --no-fund; fi
+
+# The Node.js runtime that travels in the Mac package (pinned, checked).
+bash desktop/qev-desk/release/fetch_node.sh

@@ -1,7 +1,7 @@
 // Page command round trip against the engine's bare script-message round trip,
-// both measured by the same page in the same run: 1,000 sequential calls of
+// both measured by the same page in the same run: 2,000 sequential calls of
 // qev.invoke("update_job_status") through the real shell, the real permission
-// check and the real dispatcher, then 1,000 postMessage round trips to a
+// check and the real dispatcher, and 2,000 postMessage round trips to a
 // script-message handler that replies at once.
 
 #include <iostream>
@@ -15,30 +15,32 @@
 
 namespace {
 
-// The engine's clock is coarse (1 ms), so calls are timed in batches of ten
-// and each batch gives one per-call figure.
+// The engine's clock is coarse (1 ms), so calls are timed in batches of twenty
+// and each batch gives one per-call figure. Batches of the two kinds take
+// turns, so that a change in the machine's pace falls on both alike.
 constexpr char kBenchPage[] = R"js((function () {
   if (window.__benchStarted || document.readyState !== "complete") return;
   window.__benchStarted = true;
-  const batches = 100, perBatch = 10;
+  const rounds = 100, perBatch = 20;
   const stats = (samples) => {
     samples.sort((a, b) => a - b);
     return { median: samples[Math.floor(samples.length / 2)], p99: samples[Math.floor(samples.length * 0.99)] };
   };
-  const time = async (call) => {
-    const samples = [];
-    for (let b = 0; b < batches; b++) {
-      const t = performance.now();
-      for (let i = 0; i < perBatch; i++) await call(i);
-      samples.push((performance.now() - t) / perBatch);
-    }
-    return stats(samples);
+  const batch = async (call) => {
+    const t = performance.now();
+    for (let i = 0; i < perBatch; i++) await call(i);
+    return (performance.now() - t) / perBatch;
   };
   const command = () => window.qev.invoke("update_job_status");
   const bare = (i) => window.webkit.messageHandlers.bare.postMessage(i);
   (async () => {
-    for (let i = 0; i < 50; i++) { await command(); await bare(i); }
-    const result = { command: await time(command), bare: await time(bare) };
+    for (let i = 0; i < 500; i++) { await command(); await bare(i); }
+    const samples = { command: [], bare: [] };
+    for (let r = 0; r < rounds; r++) {
+      samples.command.push(await batch(command));
+      samples.bare.push(await batch(bare));
+    }
+    const result = { command: stats(samples.command), bare: stats(samples.bare) };
     await window.qev.invoke("bench_result", result);
   })();
 })())js";
@@ -63,7 +65,9 @@ int main() {
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "bare",
                                                                            nullptr);
   };
-  handlers.page_load = [&](std::string_view label) { gtk->eval(label, kBenchPage); };
+  handlers.page_load = [&](std::string_view label) {
+    gtk->eval(label, kBenchPage, qev::shell::Audience::any_page);
+  };
   handlers.command = [&](qev::shell::Call call) {
     if (call.name != "bench_result") return qev::app::handle_command(app, call);
     std::cout << call.args_json << std::endl;

@@ -6,6 +6,10 @@
 namespace qev::app {
 namespace {
 
+// The report, the desk URL and the status line tell a page about this Mac and
+// the office network: only pages the permission list admits get them.
+constexpr auto kPrivileged = shell::Audience::admitted_pages;
+
 bool main_view(App& app) {
   return app.shell && app.shell->has_webview(kMainLabel);
 }
@@ -22,7 +26,7 @@ std::optional<std::string> report_json(const preflight::Report& report) {
 
 void set_status(App& app, std::string_view message) {
   if (!main_view(app)) return;
-  app.shell->eval(kMainLabel, status_script(message));
+  app.shell->eval(kMainLabel, status_script(message), kPrivileged);
 }
 
 void run_boot_sequence(const AppHandle& app) {
@@ -30,7 +34,8 @@ void run_boot_sequence(const AppHandle& app) {
   if (auto* last = app->records.get<LastPreflight>())
     last->report.with([&](std::optional<preflight::Report>& kept) { kept = report; });
   if (main_view(*app))
-    if (auto json = report_json(report)) app->shell->eval(kMainLabel, preflight_delivery(*json));
+    if (auto json = report_json(report))
+      app->shell->eval(kMainLabel, preflight_delivery(*json), kPrivileged);
   if (!report.ok) return;
 
   auto* host = app->records.get<host::HostState>();
@@ -47,22 +52,23 @@ void run_boot_sequence(const AppHandle& app) {
   }
   if (auto* pending = app->records.get<PendingLaunch>())
     pending->desk_url.with([&](std::optional<std::string>& kept) { kept = desk_url; });
-  if (main_view(*app)) app->shell->eval(kMainLabel, desk_ready_delivery(desk_url));
+  if (main_view(*app)) app->shell->eval(kMainLabel, desk_ready_delivery(desk_url), kPrivileged);
 }
 
 void on_page_load(App& app, std::string_view label) {
   if (!app.shell) return;
-  app.shell->eval(label, std::string(kInitScript));
+  app.shell->eval(label, std::string(kInitScript), shell::Audience::any_page);
   if (main_view(app)) glass::apply(app.shell->appkit(kMainLabel));
   if (auto* last = app.records.get<LastPreflight>()) {
     last->report.with([&](const std::optional<preflight::Report>& kept) {
       if (!kept) return;
-      if (auto json = report_json(*kept)) app.shell->eval(label, preflight_delivery(*json));
+      if (auto json = report_json(*kept))
+        app.shell->eval(label, preflight_delivery(*json), kPrivileged);
     });
   }
   if (auto* pending = app.records.get<PendingLaunch>()) {
     pending->desk_url.with([&](const std::optional<std::string>& kept) {
-      if (kept) app.shell->eval(label, desk_ready_delivery(*kept));
+      if (kept) app.shell->eval(label, desk_ready_delivery(*kept), kPrivileged);
     });
   }
 }

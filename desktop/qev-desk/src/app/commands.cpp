@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -70,23 +71,14 @@ void start_feed_update(const AppHandle& app, const Call& call) {
   answer(call, update::start_feed_update(state, app->services.update));
 }
 
-// Blocking work answered later, away from the thread that delivered the call.
-WorkerPool& blocking_pool() {
-  static WorkerPool* pool = new WorkerPool;  // lives until exit, like its threads
-  return *pool;
-}
-
 void update_feed_status(const AppHandle& app, const Call& call) {
-  // The feed check may take 24 s: the caller's thread is not held for it.
-  blocking_pool().run([context = app->services.update, responder = call.responder] {
-    update::FeedStatus status;
-    try {
-      status = update::feed_status_sync(context);
-    } catch (...) {
-      status = update::fallback_feed_status(context.install);
-    }
-    responder->resolve(update::feed_status_json(status));
-  });
+  update::FeedStatus status;
+  try {
+    status = update::feed_status_sync(app->services.update);
+  } catch (...) {
+    status = update::fallback_feed_status(app->services.update.install);
+  }
+  call.responder->resolve(update::feed_status_json(status));
 }
 
 void install_app_from_disk(const AppHandle& app, const Call& call) {
@@ -99,27 +91,46 @@ void install_app_from_disk(const AppHandle& app, const Call& call) {
   answer(call, update::install_app_from_disk(*state, app->services.update.install, pick));
 }
 
-constexpr std::array<std::pair<std::string_view, Command>, 8> kCommands{{
-    {"app_info", &app_info},
-    {"host_status", &host_status},
-    {"relaunch_app", &relaunch_app},
-    {"preflight_report", &preflight_report},
-    {"update_job_status", &update_job_status},
-    {"start_feed_update", &start_feed_update},
-    {"update_feed_status", &update_feed_status},
-    {"install_app_from_disk", &install_app_from_disk},
+enum class Runs { at_once, blocking };
+
+struct Entry {
+  std::string_view name;
+  Command command;
+  Runs runs;
+};
+
+constexpr std::array<Entry, 8> kCommands{{
+    {"app_info", &app_info, Runs::at_once},
+    {"host_status", &host_status, Runs::blocking},
+    {"relaunch_app", &relaunch_app, Runs::blocking},
+    {"preflight_report", &preflight_report, Runs::blocking},
+    {"update_job_status", &update_job_status, Runs::at_once},
+    {"start_feed_update", &start_feed_update, Runs::blocking},
+    {"update_feed_status", &update_feed_status, Runs::blocking},
+    {"install_app_from_disk", &install_app_from_disk, Runs::blocking},
 }};
+
+// A handful of threads for the commands that wait on a probe, a child
+// process, the network or the user; beyond them a short queue, and beyond
+// that a refusal.
+WorkerPool& blocking_pool() {
+  static WorkerPool* pool = new WorkerPool(kBlockingThreads, kBlockingQueue);  // lives until exit
+  return *pool;
+}
 
 }  // namespace
 
 bool handle_command(const AppHandle& app, const Call& call) {
-  for (const auto& [name, command] : kCommands) {
-    if (name == call.name) {
-      command(app, call);
-      return true;
-    }
+  auto entry = std::find_if(kCommands.begin(), kCommands.end(),
+                            [&](const Entry& e) { return e.name == call.name; });
+  if (entry == kCommands.end()) return false;
+  if (entry->runs == Runs::at_once) {
+    entry->command(app, call);
+    return true;
   }
-  return false;
+  if (!blocking_pool().try_run([app, call, command = entry->command] { command(app, call); }))
+    call.responder->reject(std::string(kCommandsBusy));
+  return true;
 }
 
 }  // namespace qev::app

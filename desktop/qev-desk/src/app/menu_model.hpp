@@ -42,6 +42,9 @@ struct Submenu {
 
 using MenuBar = std::vector<Submenu>;
 
+// The submenu that the Mac keeps its list of open windows in.
+inline constexpr std::string_view kWindowMenuLabel = "Window";
+
 MenuBar application_menu();
 
 // The desk path behind one of the application's own item ids.
@@ -51,9 +54,24 @@ struct Accelerator {
   bool primary = false;  // Command on the Mac, Control elsewhere
   bool shift = false;
   bool alt = false;
-  std::string key;  // "1", ","
+  bool control = false;  // beside primary: Control on the Mac, Meta elsewhere
+  std::string key;       // "1", ","
 };
 
 std::optional<Accelerator> parse_accelerator(std::string_view text);
+
+// The Mac has application hiding, Zoom and its own standard labels; other
+// desktops get the nearest counterparts.
+enum class Platform { mac, other };
+
+// How one item shows in a native menu: its label, its shortcut and whether it
+// can be chosen at all.
+struct ItemLook {
+  std::string label;
+  std::optional<Accelerator> shortcut;
+  bool enabled = true;
+};
+
+ItemLook look(const Item& item, Platform platform);
 
 }  // namespace qev::menu

@@ -48,6 +48,13 @@ bool matches(const Origin& pattern, const Origin& origin) {
   return port_or_default(pattern) == port_or_default(origin);
 }
 
+bool admits(const PermissionList& list, std::string_view window_label,
+            const std::optional<Origin>& caller) {
+  return contains(list.windows, window_label) && caller &&
+         std::any_of(list.origins.begin(), list.origins.end(),
+                     [&](const Origin& pattern) { return matches(pattern, *caller); });
+}
+
 std::optional<Origin> parse_origin_pattern(std::string_view pattern) {
   bool any_port = pattern.ends_with(":*");
   if (any_port) pattern.remove_suffix(2);
@@ -86,12 +93,23 @@ bool is_operation(std::string_view name) {
   return name.find('.') != std::string_view::npos;
 }
 
+std::string origin_text(std::string_view protocol, std::string_view host, int port) {
+  if (protocol.empty() || host.empty()) return "null";
+  std::string text = std::string(protocol) + "://";
+  bool ipv6 = host.find(':') != std::string_view::npos && !host.starts_with('[');
+  text += ipv6 ? "[" + std::string(host) + "]" : std::string(host);
+  if (port > 0) text += ":" + std::to_string(port);
+  return text;
+}
+
+bool admits_page(const PermissionList& list, std::string_view window_label,
+                 std::string_view page_url) {
+  return admits(list, window_label, parse_origin(page_url));
+}
+
 std::optional<std::string> refusal(const PermissionList& list, std::string_view window_label,
                                    std::optional<std::string_view> origin, std::string_view name) {
-  auto caller = origin ? parse_origin(*origin) : std::nullopt;
-  bool admitted = contains(list.windows, window_label) && caller &&
-                  std::any_of(list.origins.begin(), list.origins.end(),
-                              [&](const Origin& pattern) { return matches(pattern, *caller); });
+  bool admitted = admits(list, window_label, origin ? parse_origin(*origin) : std::nullopt);
   bool granted = is_operation(name) ? contains(list.operations, name) : true;
   if (admitted && granted) return std::nullopt;
   return "Command " + std::string(name) + " not allowed by ACL";

@@ -31,7 +31,19 @@ bool origin_matches(std::string_view pattern, std::string_view origin);
 // Shell operations are named "area.name"; page commands carry no dot.
 bool is_operation(std::string_view name);
 
-// nullopt when the call may go on; otherwise the refusal text.
+// The origin as text from the parts an engine hands over ("http",
+// "127.0.0.1", 7480 → "http://127.0.0.1:7480"); port 0 is the scheme's
+// default. An empty protocol is an opaque origin (a sandboxed frame, a data:
+// document) and gives "null", which no pattern admits.
+std::string origin_text(std::string_view protocol, std::string_view host, int port);
+
+// Whether privileged data may go to the page now showing this URL in the
+// window with this label: the same admission a call from it would get.
+bool admits_page(const PermissionList& list, std::string_view window_label,
+                 std::string_view page_url);
+
+// nullopt when the call may go on; otherwise the refusal text. An origin that
+// is not a URL origin ("null" for opaque ones) is refused.
 std::optional<std::string> refusal(const PermissionList& list, std::string_view window_label,
                                    std::optional<std::string_view> origin, std::string_view name);
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string_view>
 #include <thread>
@@ -63,7 +64,7 @@ void setup_step(const AppHandle& app) {
     shell.unminimize(kMainLabel);
     shell.show(kMainLabel);
     shell.focus(kMainLabel);
-    shell.eval(kMainLabel, std::string(kInitScript));
+    shell.eval(kMainLabel, std::string(kInitScript), shell::Audience::any_page);
   }
   shell.install_menu(menu::application_menu());
   std::thread([app] { run_boot_sequence(app); }).detach();
@@ -77,6 +78,8 @@ void on_window_event(App& app, std::string_view label, shell::WindowEvent event)
 int run(int argc, char** argv) {
   if (argc > 1) return support_flag(argv[1]);
   proc::end_of_application_on_crash();
+  // Also when a library ends the process with exit().
+  std::atexit([] { proc::end_of_application(); });
   AppHandle app = create_app();
   shell::Handlers handlers{
       [app] { setup_step(app); },

@@ -1,18 +1,32 @@
 #include "worker_pool.hpp"
 
+#include <system_error>
 #include <thread>
 
 namespace qev {
 
-void WorkerPool::run(std::function<void()> task) {
+WorkerPool::WorkerPool(std::size_t max_threads, std::size_t max_queued)
+    : max_threads_(max_threads), max_queued_(max_queued) {}
+
+bool WorkerPool::try_run(std::function<void()> task) {
   std::unique_lock lock(mutex_);
+  if (tasks_.size() >= max_queued_) return false;
   tasks_.push_back(std::move(task));
-  if (idle_ > static_cast<int>(tasks_.size()) - 1) {
+  if (idle_ >= tasks_.size() || threads_ >= max_threads_) {
     ready_.notify_one();
-    return;
+    return true;
   }
-  lock.unlock();
-  std::thread([this] { work(); }).detach();
+  try {
+    std::thread([this] { work(); }).detach();
+    ++threads_;
+  } catch (const std::system_error&) {
+    // The system refused a thread: the ones running will get to the task.
+    if (threads_ == 0) {
+      tasks_.pop_back();
+      return false;
+    }
+  }
+  return true;
 }
 
 void WorkerPool::work() {
@@ -26,7 +40,13 @@ void WorkerPool::work() {
     auto task = std::move(tasks_.front());
     tasks_.pop_front();
     lock.unlock();
-    task();
+    try {
+      task();
+    } catch (...) {
+      // A task that throws must not take the thread, and with it the pool's
+      // capacity, down with it.
+    }
+    task = nullptr;
     lock.lock();
   }
 }

@@ -1,18 +1,10 @@
 #include "bundle.hpp"
 
 #include <filesystem>
-#include <system_error>
 
 #include "text.hpp"
 
 namespace qev::host {
-
-std::optional<std::string> current_executable() {
-  std::error_code error;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return std::nullopt;
-  return path.string();
-}
 
 bool running_bundled(const std::optional<std::string>& executable) {
   return executable &&

@@ -2,13 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/probe.hpp"
+#include "host/shared_probe.hpp"
 
 namespace qev::host {
 
 std::string host_status(HostState& state, const std::string& curl) {
   std::string base = state.base();
-  bool up = login_ok(curl, base);
+  bool up = shared_login_ok(curl, base);
   bool owned = state.owned.with([](bool& o) { return o; }).value_or(false);
   nlohmann::ordered_json status = {
       {"ok", up},

@@ -10,13 +10,22 @@ namespace qev::shell {
 inline constexpr std::string_view kBridgeWorld = "qev-bridge";
 inline constexpr std::string_view kBridgeHandler = "qev";
 
+// The page and the relay talk through events on a node of the page's own,
+// kept outside the document: document.open() drops every listener of the
+// document, its nodes and the window, but not this one's, and each document
+// has its own node, so an answer can only ever reach the document that made
+// the call. The node reaches the relay once, at document start, as the
+// relatedTarget of a window event (nodes cross script worlds, objects in event
+// details do not); the relay cancels that event to say it holds the node.
+
 // The shell's page-side interface, in every page's own world: window.qev with
-// invoke(name, args) → Promise and the dialog helpers. Calls go to the relay
-// as events on the window; answers come back the same way.
+// invoke(name, args) → Promise and the dialog helpers. A call the relay does
+// not take up is rejected at once.
 inline constexpr std::string_view kPageBridge = R"js((function () {
 if (window.qev) return;
-var pending = {}, next = 1;
-window.addEventListener("qev-answer", function (event) {
+var pending = {}, next = 1, connected = false;
+var port = document.createElement("qev-port");
+port.addEventListener("qev-answer", function (event) {
   var message;
   try { message = JSON.parse(event.detail); } catch (error) { return; }
   var call = message && pending[message.id];
@@ -26,6 +35,13 @@ window.addEventListener("qev-answer", function (event) {
   try { value = JSON.parse(message.answer.slice(1)); } catch (error) { value = message.answer.slice(1); }
   if (message.answer.charAt(0) === "1") call.resolve(value); else call.reject(value);
 });
+function connect() {
+  if (connected) return;
+  connected = !window.dispatchEvent(new MouseEvent("qev-connect", {cancelable: true, relatedTarget: port}));
+  if (connected) window.removeEventListener("qev-relay", connect);
+}
+window.addEventListener("qev-relay", connect);
+connect();
 function invoke(name, args) {
   return new Promise(function (resolve, reject) {
     var body;
@@ -33,8 +49,12 @@ function invoke(name, args) {
     catch (error) { reject("Invalid call: arguments are not JSON"); return; }
     var id = next++;
     pending[id] = {resolve: resolve, reject: reject};
-    window.dispatchEvent(new CustomEvent("qev-invoke",
-      {detail: JSON.stringify({id: id, name: String(name), args: body === undefined ? "{}" : body})}));
+    var call = new CustomEvent("qev-invoke", {cancelable: true,
+      detail: JSON.stringify({id: id, name: String(name), args: body === undefined ? "{}" : body})});
+    if (port.dispatchEvent(call)) {
+      delete pending[id];
+      reject("The desktop channel is not available in this page.");
+    }
   });
 }
 function dialogCall(name) {
@@ -56,23 +76,34 @@ document.addEventListener("mousedown", function (event) {
 })();)js";
 
 // The relay, in the bridge world of every frame: hands each call with the
-// frame's origin to the native side and the answer back to the page. An
-// answer is "1" + result JSON or "0" + rejection JSON.
+// frame's security origin (self.origin, "null" when opaque) to the native
+// side and the answer back to the page. An answer is "1" + result JSON or
+// "0" + rejection JSON.
 inline constexpr std::string_view kBridgeRelay = R"js((function () {
 var handlers = window.webkit && window.webkit.messageHandlers;
 var channel = handlers && handlers.qev;
 if (!channel) return;
-function answer(id, text) {
-  window.dispatchEvent(new CustomEvent("qev-answer", {detail: JSON.stringify({id: id, answer: text})}));
-}
-window.addEventListener("qev-invoke", function (event) {
+var port = null;
+window.addEventListener("qev-connect", function (event) {
+  if (port || !(event.relatedTarget instanceof Node)) return;
+  port = event.relatedTarget;
+  event.preventDefault();
+  port.addEventListener("qev-invoke", relay);
+});
+window.dispatchEvent(new Event("qev-relay"));
+function relay(event) {
   var call;
   try { call = JSON.parse(event.detail); } catch (error) { return; }
   if (!call || typeof call.id !== "number" || typeof call.name !== "string") return;
-  channel.postMessage(JSON.stringify({origin: location.origin, name: call.name, args: String(call.args)}))
-    .then(function (text) { answer(call.id, String(text)); },
-          function (error) { answer(call.id, "0" + JSON.stringify(String(error && error.message || error))); });
-});
+  event.preventDefault();
+  var from = port;
+  function answer(text) {
+    from.dispatchEvent(new CustomEvent("qev-answer", {detail: JSON.stringify({id: call.id, answer: text})}));
+  }
+  channel.postMessage(JSON.stringify({origin: String(self.origin), name: call.name, args: String(call.args)}))
+    .then(function (text) { answer(String(text)); },
+          function (error) { answer("0" + JSON.stringify(String(error && error.message || error))); });
+}
 })();)js";
 
 }  // namespace qev::shell

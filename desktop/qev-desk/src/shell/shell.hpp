@@ -31,6 +31,11 @@ struct Call {
 
 enum class WindowEvent { close_requested, destroyed };
 
+// Who may receive a script: every page, or only a page the permission list
+// admits (checked against the page showing when the script runs, not when it
+// was asked for).
+enum class Audience { any_page, admitted_pages };
+
 // What the core asks of the running shell once the event loop runs.
 class Shell {
  public:
@@ -39,12 +44,14 @@ class Shell {
   // Any thread. Whether the window with this label and its web view exist.
   virtual bool has_webview(std::string_view label) = 0;
   // Any thread. Queued to the main thread in the order asked; never waits.
-  virtual void eval(std::string_view label, std::string script) = 0;
+  virtual void eval(std::string_view label, std::string script, Audience audience) = 0;
   virtual void navigate(std::string_view label, std::string url) = 0;
   // Worker threads only: shows the native folder picker on the main thread and
-  // waits for the choice. nullopt when cancelled.
+  // waits for the choice. nullopt when cancelled, when another dialog is
+  // open, or when the application ends first.
   virtual std::optional<std::string> pick_folder(std::string title) = 0;
-  // Any thread: destroys the windows, then ends the event loop with `status`.
+  // Any thread: closes an open dialog (answered as cancelled), destroys the
+  // windows, then ends the event loop with `status`.
   // False when the request could not reach the event loop.
   virtual bool request_exit(int status) = 0;
 
@@ -63,7 +70,9 @@ struct Handlers {
   std::function<void(std::string_view item_id)> menu_event;               // main thread
   std::function<void(std::string_view label, WindowEvent)> window_event;  // main thread
   std::function<void(std::string_view webview_label)> page_load;          // main thread
-  std::function<bool(Call)> command;  // worker thread; false: not a command
+  // Main thread: the thread calls are delivered on. Must not block. False:
+  // not a command (the shell answers "Command {} not found").
+  std::function<bool(Call)> command;
 };
 
 struct Config {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "build_settings.hpp"
 #include "feed.hpp"
 #include "tools.hpp"
 
@@ -22,8 +23,9 @@ struct InstallContext {
 struct UpdateContext {
   InstallContext install;
   FeedSources feed;
-  std::string temp_folder;   // where the download goes
-  std::string volumes_root;  // see platform_paths.hpp
+  std::string temp_folder;                        // where the download goes
+  std::string volumes_root;                       // see platform_paths.hpp
+  std::string running_version = build::kVersion;  // what a feed's version must exceed
   // Largest download accepted. A real image (the app with its Node runtime) is
   // a few hundred MB at most; this bounds what a broken or hostile feed can
   // put on the disk.

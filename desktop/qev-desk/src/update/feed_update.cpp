@@ -6,7 +6,6 @@
 
 #include "apply.hpp"
 #include "attach_output.hpp"
-#include "build_settings.hpp"
 #include "exit_cleanup.hpp"
 #include "feed.hpp"
 #include "mount.hpp"
@@ -174,7 +173,7 @@ void run_feed_update(const JobReporter& report, const UpdateContext& context) {
   if (auto* failure = std::get_if<Failure>(&loaded)) return report.fail(failure->message);
   const FeedFile& feed = std::get<FeedFile>(loaded);
 
-  if (!version_newer(feed.version, build::kVersion)) {
+  if (!version_newer(feed.version, context.running_version)) {
     report.push("done", 100, "Already on " + feed.version + ".");
     return report.ok();
   }

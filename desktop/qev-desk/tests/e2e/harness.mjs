@@ -135,8 +135,9 @@ export function getJson(url) {
 }
 
 // A desk host of the test's own: answers /login and every section with a page
-// that runs `pageScript`, and collects what pages POST to /report.
-export async function startTestHost({ host = "127.0.0.1", port = 0, pageScript = "" } = {}) {
+// that runs `pageScript`, and collects what pages POST to /report. `handle`
+// may answer a request itself (it returns true when it did).
+export async function startTestHost({ host = "127.0.0.1", port = 0, pageScript = "", handle = () => false } = {}) {
   const reports = [];
   const requests = [];
   const server = http.createServer((request, response) => {
@@ -150,10 +151,11 @@ export async function startTestHost({ host = "127.0.0.1", port = 0, pageScript =
         } catch {
           reports.push({ invalid: body });
         }
-        response.writeHead(204).end();
+        response.writeHead(204, { "Access-Control-Allow-Origin": "*" }).end();
       });
       return;
     }
+    if (handle(request, response, server.address().port)) return;
     response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
     response.end(`<!doctype html><html><head><title>Test desk</title></head><body><h1>${request.url}</h1><script>${pageScript}</script></body></html>`);
   });

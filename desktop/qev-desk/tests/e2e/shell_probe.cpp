@@ -50,8 +50,8 @@ int main() {
   std::mutex output;
   qev::shell::Handlers handlers;
   handlers.page_load = [&](std::string_view label) {
-    shell->eval(label, std::string(qev::app::kInitScript));
-    shell->eval(label, kProbe);
+    shell->eval(label, std::string(qev::app::kInitScript), qev::shell::Audience::any_page);
+    shell->eval(label, kProbe, qev::shell::Audience::any_page);
   };
   handlers.command = [&](qev::shell::Call call) {
     if (call.name != "probe_result") return false;

@@ -3,14 +3,14 @@
 
 #include "gtk_shell.hpp"
 #include "page_bridge.hpp"
-#include "worker_pool.hpp"
+#include "page_call.hpp"
 
 namespace qev::shell::gtk {
 namespace {
 
-constexpr std::size_t kMaxCallBytes = 1 << 20;
-
-// Answers one page call, once, on the main thread.
+// Answers one page call exactly once: at once on the main thread, through the
+// main queue from any other. A call whose responder goes away unanswered is
+// rejected rather than left pending in the page.
 class ReplyResponder final : public Responder {
  public:
   ReplyResponder(GtkShell& shell, WebKitScriptMessageReply* reply, JSCContext* context)
@@ -18,12 +18,13 @@ class ReplyResponder final : public Responder {
         reply_(webkit_script_message_reply_ref(reply)),
         context_(JSC_CONTEXT(g_object_ref(context))) {}
   ~ReplyResponder() override {
+    if (!answered_) reject("The call ended without an answer.");
     // The last owner may be a worker: let GTK's thread drop the engine objects.
     auto release = [reply = reply_, context = context_] {
       webkit_script_message_reply_unref(reply);
       g_object_unref(context);
     };
-    if (!shell_.queue().post(release)) release();
+    if (shell_.queue().on_main_thread() || !shell_.queue().post(release)) release();
   }
 
   void resolve(std::string result_json) override { answer("1" + result_json); }
@@ -34,13 +35,31 @@ class ReplyResponder final : public Responder {
   }
 
  private:
+  static void send(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
+    JSCValue* value = jsc_value_new_string(context, text.c_str());
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+  }
+
   void answer(std::string text) {
     if (answered_.exchange(true)) return;
-    shell_.queue().post([reply = reply_, context = context_, text = std::move(text)] {
-      JSCValue* value = jsc_value_new_string(context, text.c_str());
-      webkit_script_message_reply_return_value(reply, value);
-      g_object_unref(value);
+    if (shell_.queue().on_main_thread()) {
+      send(reply_, context_, text);
+      return;
+    }
+    // The queue holds its own references: this responder may be gone by then.
+    webkit_script_message_reply_ref(reply_);
+    g_object_ref(context_);
+    bool posted = shell_.queue().post([reply = reply_, context = context_, text = std::move(text)] {
+      send(reply, context, text);
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
     });
+    if (!posted) {
+      // The event loop has ended; the engine objects are released with it.
+      webkit_script_message_reply_unref(reply_);
+      g_object_unref(context_);
+    }
   }
 
   GtkShell& shell_;
@@ -49,33 +68,17 @@ class ReplyResponder final : public Responder {
   std::atomic<bool> answered_{false};
 };
 
-struct CallMessage {
-  std::string origin, name, args;
-};
-
-std::optional<CallMessage> read_call(JSCValue* value) {
+std::optional<app::PageCall> read_call(JSCValue* value) {
   if (!jsc_value_is_string(value)) return std::nullopt;
   char* raw = jsc_value_to_string(value);
   std::string text = raw ? raw : "";
   g_free(raw);
-  if (text.size() > kMaxCallBytes) return std::nullopt;
-  auto doc = nlohmann::json::parse(text, nullptr, false);
-  if (!doc.is_object()) return std::nullopt;
-  auto field = [&](const char* key) -> std::optional<std::string> {
-    auto it = doc.find(key);
-    if (it == doc.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-  };
-  auto origin = field("origin"), name = field("name"), args = field("args");
-  if (!origin || !name || !args || name->empty()) return std::nullopt;
-  return CallMessage{*origin, *name, *args};
+  return app::read_page_call(text);
 }
 
-WorkerPool& command_workers() {
-  static WorkerPool* pool = new WorkerPool;  // lives until exit, like its threads
-  return *pool;
-}
-
+// Main thread. The origin comes from the relay, which reads the frame's own
+// security origin (self.origin: "null" when opaque) in its isolated world,
+// where page scripts cannot reach.
 gboolean on_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                  gpointer data) {
   auto* shell = static_cast<GtkShell*>(data);
@@ -95,12 +98,9 @@ gboolean on_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessage
     run_operation(*shell, call->name, call->args, responder);
     return TRUE;
   }
-  // Page commands may block: they never run on the main thread.
-  command_workers().run(
-      [handler = shell->handlers().command, call = std::move(*call), label, responder] {
-        bool known = handler && handler(Call{call.name, call.args, label, responder});
-        if (!known) responder->reject("Command " + call.name + " not found");
-      });
+  const auto& handler = shell->handlers().command;
+  if (!handler || !handler(Call{call->name, call->args, label, responder}))
+    responder->reject("Command " + call->name + " not found");
   return TRUE;
 }
 

@@ -1,44 +1,9 @@
-#include <gdk/gdkkeysyms.h>
-
 #include "gtk_shell.hpp"
 
 namespace qev::shell::gtk {
 namespace {
 
 using menu::Standard;
-
-struct StandardItem {
-  Standard which;
-  const char* label;
-  guint key;
-  GdkModifierType modifiers;
-};
-
-// The nearest GTK counterparts of the Mac's standard menu items.
-constexpr StandardItem kStandardItems[] = {
-    {Standard::about, "About KELVO Desk", 0, GdkModifierType(0)},
-    {Standard::hide, "Hide KELVO Desk", GDK_KEY_h, GDK_CONTROL_MASK},
-    {Standard::hide_others, "Hide Others", 0, GdkModifierType(0)},
-    {Standard::show_all, "Show All", 0, GdkModifierType(0)},
-    {Standard::quit, "Quit", GDK_KEY_q, GDK_CONTROL_MASK},
-    {Standard::undo, "Undo", GDK_KEY_z, GDK_CONTROL_MASK},
-    {Standard::redo, "Redo", GDK_KEY_z, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK)},
-    {Standard::cut, "Cut", GDK_KEY_x, GDK_CONTROL_MASK},
-    {Standard::copy, "Copy", GDK_KEY_c, GDK_CONTROL_MASK},
-    {Standard::paste, "Paste", GDK_KEY_v, GDK_CONTROL_MASK},
-    {Standard::select_all, "Select All", GDK_KEY_a, GDK_CONTROL_MASK},
-    {Standard::minimize, "Minimize", GDK_KEY_m, GDK_CONTROL_MASK},
-    {Standard::maximize, "Maximize", 0, GdkModifierType(0)},
-    {Standard::fullscreen, "Toggle Full Screen", GDK_KEY_f,
-     GdkModifierType(GDK_CONTROL_MASK | GDK_META_MASK)},
-    {Standard::close_window, "Close Window", GDK_KEY_w, GDK_CONTROL_MASK},
-};
-
-const StandardItem& standard_item(Standard which) {
-  for (const auto& item : kStandardItems)
-    if (item.which == which) return item;
-  return kStandardItems[0];
-}
 
 void run_standard(GtkShell& shell, Standard which) {
   GtkWindow* window = shell.window();
@@ -122,25 +87,17 @@ guint keyval_for(const std::string& key) {
 
 GtkWidget* build_item(GtkShell& shell, const menu::Item& item, GtkAccelGroup* accelerators) {
   if (item.kind == menu::ItemKind::separator) return gtk_separator_menu_item_new();
-  std::string label = item.label;
-  guint key = 0;
-  GdkModifierType modifiers{};
-  if (item.kind == menu::ItemKind::standard) {
-    const auto& standard = standard_item(item.standard);
-    if (label.empty()) label = standard.label;
-    key = standard.key;
-    modifiers = standard.modifiers;
-  } else if (auto accelerator = menu::parse_accelerator(item.accelerator)) {
-    key = keyval_for(accelerator->key);
-    modifiers = GdkModifierType((accelerator->primary ? GDK_CONTROL_MASK : 0) |
-                                (accelerator->shift ? GDK_SHIFT_MASK : 0) |
-                                (accelerator->alt ? GDK_MOD1_MASK : 0));
+  menu::ItemLook look = menu::look(item, menu::Platform::other);
+  GtkWidget* widget = gtk_menu_item_new_with_label(look.label.c_str());
+  if (!look.enabled) gtk_widget_set_sensitive(widget, FALSE);
+  if (const auto& shortcut = look.shortcut) {
+    auto modifiers = GdkModifierType(
+        (shortcut->primary ? GDK_CONTROL_MASK : 0) | (shortcut->shift ? GDK_SHIFT_MASK : 0) |
+        (shortcut->alt ? GDK_MOD1_MASK : 0) | (shortcut->control ? GDK_META_MASK : 0));
+    if (guint key = keyval_for(shortcut->key))
+      gtk_widget_add_accelerator(widget, "activate", accelerators, key, modifiers,
+                                 GTK_ACCEL_VISIBLE);
   }
-  GtkWidget* widget = gtk_menu_item_new_with_label(label.c_str());
-  if (item.kind == menu::ItemKind::standard && item.standard == Standard::hide_others)
-    gtk_widget_set_sensitive(widget, FALSE);
-  if (key != 0)
-    gtk_widget_add_accelerator(widget, "activate", accelerators, key, modifiers, GTK_ACCEL_VISIBLE);
   g_signal_connect_data(
       widget, "activate", G_CALLBACK(&on_activate), new Activation{&shell, item},
       +[](gpointer data, GClosure*) { delete static_cast<Activation*>(data); }, GConnectFlags(0));

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 
+#include "dialog_request.hpp"
 #include "gtk_shell.hpp"
 
 namespace qev::shell::gtk {
@@ -14,49 +15,43 @@ std::string dump(const json& value) {
   return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::string text_arg(const json& args, const char* key, const char* fallback) {
-  if (args.is_object() && args.contains(key) && args[key].is_string())
-    return args[key].get<std::string>();
-  return fallback;
-}
-
-std::string option(const json& args, const char* key, const char* fallback) {
-  if (args.is_object() && args.contains("options") && args["options"].is_object())
-    return text_arg(args["options"], key, fallback);
-  return fallback;
-}
-
 // Message, question and confirmation boxes. Answers true for OK/Yes.
-void message_dialog(GtkShell& shell, const json& args, GtkButtonsType buttons,
+void message_dialog(GtkShell& shell, const app::DialogRequest& request, GtkButtonsType buttons,
                     std::shared_ptr<Responder> responder, bool boolean_answer) {
-  std::string message = text_arg(args, "message", "");
-  GtkWidget* dialog = gtk_message_dialog_new(shell.window(), GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
-                                             buttons, "%s", message.c_str());
-  std::string title = option(args, "title", shell.config().product_name.c_str());
+  GtkWidget* dialog =
+      gtk_message_dialog_new(shell.window(), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO,
+                             buttons, "%s", request.message.c_str());
+  std::string title = request.title.value_or(shell.config().product_name);
   gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
-  int answer = gtk_dialog_run(GTK_DIALOG(dialog));
-  gtk_widget_destroy(dialog);
-  bool yes = answer == GTK_RESPONSE_OK || answer == GTK_RESPONSE_YES;
-  responder->resolve(boolean_answer ? dump(yes) : "null");
+  bool shown = show_page_dialog(shell, dialog, [responder, boolean_answer](GtkWidget*, int answer) {
+    bool yes = answer == GTK_RESPONSE_OK || answer == GTK_RESPONSE_YES;
+    responder->resolve(boolean_answer ? dump(yes) : "null");
+  });
+  if (!shown) responder->reject(std::string(app::kDialogBusy));
 }
 
-void file_dialog(GtkShell& shell, const json& args, GtkFileChooserAction action,
+void file_dialog(GtkShell& shell, const app::DialogRequest& request, GtkFileChooserAction action,
                  std::shared_ptr<Responder> responder) {
-  std::string title = option(args, "title", "");
-  GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new(title.c_str(), shell.window(), action, nullptr, nullptr);
-  json answer = nullptr;
-  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
-    if (char* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
-      answer = file;
-      g_free(file);
+  std::string title = request.title.value_or("");
+  const char* accept = action == GTK_FILE_CHOOSER_ACTION_SAVE ? "_Save" : "_Open";
+  GtkWidget* dialog =
+      gtk_file_chooser_dialog_new(title.c_str(), shell.window(), action, "_Cancel",
+                                  GTK_RESPONSE_CANCEL, accept, GTK_RESPONSE_ACCEPT, nullptr);
+  bool shown = show_page_dialog(shell, dialog, [responder](GtkWidget* chooser, int response) {
+    json answer = nullptr;
+    if (response == GTK_RESPONSE_ACCEPT) {
+      if (char* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))) {
+        answer = file;
+        g_free(file);
+      }
     }
-  }
-  g_object_unref(dialog);
-  responder->resolve(dump(answer));
+    responder->resolve(dump(answer));
+  });
+  if (!shown) responder->reject(std::string(app::kDialogBusy));
 }
 
-using Operation = std::function<void(GtkShell&, const json&, std::shared_ptr<Responder>)>;
+using Operation =
+    std::function<void(GtkShell&, const app::DialogRequest&, std::shared_ptr<Responder>)>;
 
 json size_of(GtkWindow* window) {
   int width = 0, height = 0;
@@ -78,12 +73,11 @@ void start_dragging(GtkWindow* window) {
   gtk_window_begin_move_drag(window, 1, x, y, GDK_CURRENT_TIME);
 }
 
-// Window queries answer at once; the rest may open a dialog.
+// Window queries answer at once; dialogs answer when the user does.
 const std::map<std::string, Operation>& operations() {
   auto answer = [](std::function<json(GtkShell&)> read) -> Operation {
-    return [read](GtkShell& shell, const json&, std::shared_ptr<Responder> responder) {
-      responder->resolve(dump(read(shell)));
-    };
+    return [read](GtkShell& shell, const app::DialogRequest&,
+                  std::shared_ptr<Responder> responder) { responder->resolve(dump(read(shell))); };
   };
   auto on_window = [answer](std::function<json(GtkWindow*)> read) {
     return answer(
@@ -114,15 +108,15 @@ const std::map<std::string, Operation>& operations() {
            gtk_window_maximize(w);
          return json();
        })},
-      {"dialog.message",
-       [](GtkShell& s, const json& a, auto r) { message_dialog(s, a, GTK_BUTTONS_OK, r, false); }},
-      {"dialog.ask", [](GtkShell& s, const json& a,
+      {"dialog.message", [](GtkShell& s, const app::DialogRequest& a,
+                            auto r) { message_dialog(s, a, GTK_BUTTONS_OK, r, false); }},
+      {"dialog.ask", [](GtkShell& s, const app::DialogRequest& a,
                         auto r) { message_dialog(s, a, GTK_BUTTONS_YES_NO, r, true); }},
-      {"dialog.confirm", [](GtkShell& s, const json& a,
+      {"dialog.confirm", [](GtkShell& s, const app::DialogRequest& a,
                             auto r) { message_dialog(s, a, GTK_BUTTONS_OK_CANCEL, r, true); }},
-      {"dialog.open", [](GtkShell& s, const json& a,
+      {"dialog.open", [](GtkShell& s, const app::DialogRequest& a,
                          auto r) { file_dialog(s, a, GTK_FILE_CHOOSER_ACTION_OPEN, r); }},
-      {"dialog.save", [](GtkShell& s, const json& a,
+      {"dialog.save", [](GtkShell& s, const app::DialogRequest& a,
                          auto r) { file_dialog(s, a, GTK_FILE_CHOOSER_ACTION_SAVE, r); }},
   };
   return table;
@@ -137,11 +131,7 @@ void run_operation(GtkShell& shell, const std::string& name, const std::string& 
     responder->reject("Command " + name + " not found");
     return;
   }
-  json args = json::parse(args_json, nullptr, false);
-  // Dialogs run their own loop: start them from the queue, not inside the request.
-  shell.queue().post([&shell, operation = it->second, args = std::move(args), responder] {
-    operation(shell, args, responder);
-  });
+  it->second(shell, app::read_dialog_request(args_json), std::move(responder));
 }
 
 }  // namespace qev::shell::gtk

@@ -9,6 +9,8 @@
 #include "content_policy.hpp"
 #include "exit_cleanup.hpp"
 #include "page_bridge.hpp"
+#include "permissions.hpp"
+#include "web_policy.hpp"
 
 namespace qev::shell::gtk {
 
@@ -56,6 +58,7 @@ void GtkShell::create_main_window() {
 
   WebKitWebContext* context = webkit_web_context_new();
   register_schemes(*this, context);
+  g_signal_connect(context, "download-started", G_CALLBACK(&GtkShell::on_download_started), this);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   for (auto source : {std::string_view(config_.init_script), kPageBridge}) {
     WebKitUserScript* script =
@@ -83,6 +86,7 @@ void GtkShell::create_main_window() {
   g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkShell::on_delete), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(&GtkShell::on_state), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
 
   alive_ = true;
   std::string page = std::string(app::kAppOrigin) + "/" + def.page;
@@ -115,10 +119,42 @@ gboolean GtkShell::on_state(GtkWidget*, GdkEventWindowState* event, gpointer sel
   return FALSE;
 }
 
-void GtkShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+void GtkShell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   auto* shell = static_cast<GtkShell*>(self);
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    const char* uri = webkit_web_view_get_uri(view);
+    shell->committed_uri_ = uri ? uri : "";
+  }
   if ((event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_FINISHED) && shell->handlers_.page_load)
     shell->handlers_.page_load(shell->config_.window.label);
+}
+
+// Responses the view cannot show, and attachments, would become downloads.
+gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                    WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(response_decision);
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  const char* disposition =
+      headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+  if (app::shows_response(webkit_response_policy_decision_is_mime_type_supported(response_decision),
+                          disposition ? disposition : ""))
+    return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+// Whatever still starts a download (a download link, a blob) is cancelled
+// before it has a file to write to.
+void GtkShell::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  g_signal_connect(download, "decide-destination",
+                   G_CALLBACK(+[](WebKitDownload* d, gchar*, gpointer) -> gboolean {
+                     webkit_download_cancel(d);
+                     return TRUE;
+                   }),
+                   nullptr);
+  webkit_download_cancel(download);
 }
 
 void GtkShell::end_loop(int status) {
@@ -140,12 +176,15 @@ bool GtkShell::has_webview(std::string_view label) {
   return is_main(label) && alive_;
 }
 
-void GtkShell::eval(std::string_view label, std::string script) {
+void GtkShell::eval(std::string_view label, std::string script, Audience audience) {
   if (!is_main(label)) return;
-  queue_.post([this, script = std::move(script)] {
-    if (view_)
-      webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
-                                          nullptr, nullptr);
+  queue_.post([this, script = std::move(script), audience] {
+    if (!view_) return;
+    if (audience == Audience::admitted_pages &&
+        !acl::admits_page(config_.permissions, config_.window.label, committed_uri_))
+      return;
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
   });
 }
 
@@ -160,26 +199,34 @@ std::optional<std::string> GtkShell::pick_folder(std::string title) {
   auto chosen = std::make_shared<std::promise<std::optional<std::string>>>();
   auto answer = chosen->get_future();
   bool posted = queue_.post([this, chosen, title = std::move(title)] {
-    GtkFileChooserNative* picker =
-        gtk_file_chooser_native_new(title.c_str(), window_ ? GTK_WINDOW(window_) : nullptr,
-                                    GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
-    std::optional<std::string> path;
-    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(picker)) == GTK_RESPONSE_ACCEPT) {
-      if (char* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(picker))) {
-        path = file;
-        g_free(file);
+    GtkWidget* picker =
+        gtk_file_chooser_dialog_new(title.c_str(), window_ ? GTK_WINDOW(window_) : nullptr,
+                                    GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel",
+                                    GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT, nullptr);
+    bool shown = show_page_dialog(*this, picker, [chosen](GtkWidget* dialog, int response) {
+      std::optional<std::string> path;
+      if (response == GTK_RESPONSE_ACCEPT) {
+        if (char* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+          path = file;
+          g_free(file);
+        }
       }
-    }
-    g_object_unref(picker);
-    chosen->set_value(path);
+      chosen->set_value(path);
+    });
+    if (!shown) chosen->set_value(std::nullopt);
   });
   if (!posted) return std::nullopt;
-  return answer.get();
+  try {
+    return answer.get();
+  } catch (const std::future_error&) {
+    return std::nullopt;  // the event loop ended before the picker could show
+  }
 }
 
 bool GtkShell::request_exit(int status) {
   return queue_.post([this, status] {
     exit_status_ = status;
+    if (open_dialog_) gtk_widget_destroy(open_dialog_);
     destroy_main_window();
   });
 }

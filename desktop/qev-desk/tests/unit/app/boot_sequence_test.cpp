@@ -109,14 +109,31 @@ TEST_F(BootFixture, PageLoadsRedeliverWhatIsKept) {
   EXPECT_TRUE(shell.evals[0].starts_with("main|(function(){try{sessionStorage"));
   app::run_boot_sequence(app);
   shell.evals.clear();
+  shell.audiences.clear();
   app::on_page_load(*app, "main");
   app::on_page_load(*app, "main");
   ASSERT_EQ(shell.evals.size(), 6u);
+  using shell::Audience;
   for (int i : {0, 3}) {
     EXPECT_TRUE(shell.evals[i].starts_with("main|(function(){try{sessionStorage"));
     EXPECT_TRUE(shell.evals[i + 1].starts_with("main|window.__qevPreflight"));
     EXPECT_TRUE(shell.evals[i + 2].starts_with("main|window.__qevDeskReady"));
+    // The page marker goes to every page; what describes this Mac and the
+    // office network only to admitted ones.
+    EXPECT_EQ(shell.audiences[i], Audience::any_page);
+    EXPECT_EQ(shell.audiences[i + 1], Audience::admitted_pages);
+    EXPECT_EQ(shell.audiences[i + 2], Audience::admitted_pages);
   }
+}
+
+TEST_F(BootFixture, TheStatusLineGoesOnlyToAdmittedPages) {
+  app->services.ensure_host = [](host::HostState&) -> std::optional<std::string> {
+    return "Desk host is not answering.";
+  };
+  app::run_boot_sequence(app);
+  ASSERT_EQ(shell.evals.size(), 2u);
+  EXPECT_NE(shell.evals[1].find("el.textContent="), std::string::npos);
+  EXPECT_EQ(shell.audiences, std::vector(2, shell::Audience::admitted_pages));
 }
 
 TEST_F(BootFixture, BrokenRecordLocksSkipStoresAndRedeliveries) {

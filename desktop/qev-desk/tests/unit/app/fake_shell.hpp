@@ -11,14 +11,16 @@ namespace qev::testing {
 class FakeShell : public shell::Shell {
  public:
   bool main_exists = true;
-  std::vector<std::string> evals;  // "label|script"
+  std::vector<std::string> evals;          // "label|script"
+  std::vector<shell::Audience> audiences;  // one per eval
   std::vector<std::string> navigations;
   int menus_installed = 0;
   glass::AppKit* facade = nullptr;
 
   bool has_webview(std::string_view label) override { return main_exists && label == "main"; }
-  void eval(std::string_view label, std::string script) override {
+  void eval(std::string_view label, std::string script, shell::Audience audience) override {
     evals.push_back(std::string(label) + "|" + script);
+    audiences.push_back(audience);
   }
   void navigate(std::string_view, std::string url) override { navigations.push_back(url); }
   std::optional<std::string> pick_folder(std::string) override { return std::nullopt; }

@@ -68,3 +68,68 @@ TEST(Menu, AcceleratorsParse) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace qev::menu;
+
+std::string shortcut_text(const std::optional<Accelerator>& a) {
+  if (!a) return "";
+  std::string out;
+  if (a->primary) out += "P+";
+  if (a->control) out += "C+";
+  if (a->alt) out += "A+";
+  if (a->shift) out += "S+";
+  return out + a->key;
+}
+
+TEST(Menu, StandardItemsLookNativeOnEachPlatform) {
+  struct Case {
+    Standard which;
+    Platform platform;
+    const char* label;
+    const char* shortcut;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {Standard::hide, Platform::mac, "Hide KELVO Desk", "P+h", true},
+      {Standard::hide_others, Platform::mac, "Hide Others", "P+A+h", true},
+      {Standard::hide_others, Platform::other, "Hide Others", "", false},
+      {Standard::show_all, Platform::mac, "Show All", "", true},
+      {Standard::quit, Platform::mac, "Quit KELVO Desk", "P+q", true},
+      {Standard::quit, Platform::other, "Quit", "P+q", true},
+      {Standard::redo, Platform::mac, "Redo", "P+S+z", true},
+      {Standard::redo, Platform::other, "Redo", "P+S+z", true},
+      {Standard::select_all, Platform::other, "Select All", "P+a", true},
+      {Standard::minimize, Platform::mac, "Minimize", "P+m", true},
+      {Standard::maximize, Platform::mac, "Zoom", "", true},
+      {Standard::maximize, Platform::other, "Maximize", "", true},
+      {Standard::fullscreen, Platform::mac, "Enter Full Screen", "P+C+f", true},
+      {Standard::fullscreen, Platform::other, "Toggle Full Screen", "P+C+f", true},
+      {Standard::close_window, Platform::other, "Close Window", "P+w", true},
+      {Standard::about, Platform::other, "About KELVO Desk", "", true},
+  };
+  for (const auto& c : cases) {
+    Item item{ItemKind::standard, {}, {}, {}, c.which};
+    ItemLook got = look(item, c.platform);
+    EXPECT_EQ(got.label, c.label) << c.label;
+    EXPECT_EQ(shortcut_text(got.shortcut), c.shortcut) << c.label;
+    EXPECT_EQ(got.enabled, c.enabled) << c.label;
+  }
+}
+
+TEST(Menu, GivenLabelsAndCustomShortcutsWinOnBothPlatforms) {
+  for (Platform platform : {Platform::mac, Platform::other}) {
+    MenuBar bar = application_menu();
+    EXPECT_EQ(look(bar[0].items[0], platform).label, "KELVO Desk");
+    EXPECT_EQ(look(bar[0].items[9], platform).label, "Quit KELVO Desk");
+    ItemLook sources = look(bar[0].items[2], platform);
+    EXPECT_EQ(sources.label, "Sources");
+    EXPECT_EQ(shortcut_text(sources.shortcut), "P+,");
+    EXPECT_EQ(shortcut_text(look(bar[0].items[3], platform).shortcut), "");
+    Item bad{ItemKind::custom, "x", "X", "Hyper+1"};
+    EXPECT_FALSE(look(bad, platform).shortcut);
+  }
+}
+
+}  // namespace

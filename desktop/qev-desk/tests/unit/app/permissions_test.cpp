@@ -61,4 +61,45 @@ TEST(Permissions, OperationsOutsideTheGrantAreRefusedFromAdmittedOrigins) {
   EXPECT_EQ(refusal(list, "main", "http://127.0.0.1:7480", "no_such_command"), std::nullopt);
 }
 
+TEST(Permissions, EngineOriginPartsBecomeTextAndOpaqueOnesAreRefused) {
+  struct Case {
+    const char* protocol;
+    const char* host;
+    int port;
+    const char* text;
+  } cases[] = {
+      {"http", "127.0.0.1", 7480, "http://127.0.0.1:7480"},
+      {"https", "worker.test", 0, "https://worker.test"},
+      {"qev", "localhost", 0, "qev://localhost"},
+      {"http", "::1", 7480, "http://[::1]:7480"},
+      {"", "", 0, "null"},  // sandboxed frame, data: document
+      {"http", "", 7480, "null"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(origin_text(c.protocol, c.host, c.port), c.text);
+  EXPECT_EQ(refusal(shipped(), "main", origin_text("", "", 0), "app_info"),
+            "Command app_info not allowed by ACL");
+  EXPECT_EQ(refusal(shipped(), "main", origin_text("http", "127.0.0.1", 7480), "app_info"),
+            std::nullopt);
+}
+
+TEST(Permissions, PrivilegedDeliveriesGoOnlyToAdmittedPages) {
+  struct Case {
+    const char* label;
+    const char* url;
+    bool admitted;
+  } cases[] = {
+      {"main", "qev://localhost/index.html", true},
+      {"main", "http://127.0.0.1:7480/login?next=%2F", true},
+      {"main", "http://localhost:7481/", true},
+      {"main", "http://127.0.0.9:7480/login", false},
+      {"main", "https://desk.example.com/login", false},
+      {"main", "about:blank", false},
+      {"main", "data:text/html,<p>x", false},
+      {"main", "", false},
+      {"other", "qev://localhost/index.html", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(admits_page(shipped(), c.label, c.url), c.admitted) << c.label << " " << c.url;
+}
+
 }  // namespace

@@ -1,6 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 #include "host/probe.hpp"
+#include "host/shared_probe.hpp"
 #include "loopback_server.hpp"
 
 namespace {
@@ -45,6 +54,47 @@ TEST(LoginOk, NothingToReachIsFalse) {
 TEST(LoginOk, AHostThatNeverAnswersTimesOutAfterSixSeconds) {
   LoopbackServer silent(Reply::silent);
   EXPECT_FALSE(login_ok(kCurl, silent.base()));
+}
+
+// A curl that notes each run and takes a second to answer.
+class SlowCurl {
+ public:
+  SlowCurl() {
+    char dir[] = "/tmp/qev-slow-curl-XXXXXX";
+    folder_ = mkdtemp(dir);
+    path_ = folder_ + "/curl";
+    std::ofstream(path_) << "#!/bin/sh\necho run >> " << folder_ << "/runs\nsleep 1\n";
+    chmod(path_.c_str(), 0755);
+  }
+  ~SlowCurl() { std::system(("rm -rf " + folder_).c_str()); }
+  const std::string& path() const { return path_; }
+  long runs() const {
+    std::ifstream log(folder_ + "/runs");
+    return std::count(std::istreambuf_iterator<char>(log), {}, '\n');
+  }
+
+ private:
+  std::string folder_, path_;
+};
+
+TEST(SharedLoginOk, ConcurrentProbesOfOneHostShareTheOneInFlight) {
+  SlowCurl curl;
+  std::vector<std::thread> callers;
+  std::vector<int> answers(8, -1);
+  for (int i = 0; i < 8; ++i)
+    callers.emplace_back(
+        [&, i] { answers[i] = shared_login_ok(curl.path(), "http://127.0.0.1:1"); });
+  for (auto& caller : callers) caller.join();
+  EXPECT_EQ(answers, std::vector<int>(8, 1));
+  EXPECT_EQ(curl.runs(), 1);
+  // Once it has ended, the next probe asks the host again.
+  EXPECT_TRUE(shared_login_ok(curl.path(), "http://127.0.0.1:1"));
+  EXPECT_EQ(curl.runs(), 2);
+  // Another host is probed on its own.
+  std::thread other([&] { EXPECT_TRUE(shared_login_ok(curl.path(), "http://127.0.0.1:2")); });
+  EXPECT_TRUE(shared_login_ok(curl.path(), "http://127.0.0.1:1"));
+  other.join();
+  EXPECT_EQ(curl.runs(), 4);
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qev::app {
+
+// What a page's dialog call asks for, as the page bridge sends it:
+// {"message": …, "options": {"title": …}}. Fields that are missing or not
+// text are left out; each backend fills in its own default title.
+struct DialogRequest {
+  std::string message;
+  std::optional<std::string> title;
+};
+
+DialogRequest read_dialog_request(std::string_view args_json);
+
+}  // namespace qev::app

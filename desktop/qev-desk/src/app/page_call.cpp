@@ -1,0 +1,21 @@
+#include "page_call.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace qev::app {
+
+std::optional<PageCall> read_page_call(std::string_view message) {
+  if (message.size() > kMaxCallBytes) return std::nullopt;
+  auto doc = nlohmann::json::parse(message, nullptr, false);
+  if (!doc.is_object()) return std::nullopt;
+  auto field = [&](const char* key) -> std::optional<std::string> {
+    auto it = doc.find(key);
+    if (it == doc.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+  };
+  auto origin = field("origin"), name = field("name"), args = field("args");
+  if (!origin || !name || !args || name->empty()) return std::nullopt;
+  return PageCall{std::move(*origin), std::move(*name), std::move(*args)};
+}
+
+}  // namespace qev::app

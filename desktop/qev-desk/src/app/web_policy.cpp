@@ -1,0 +1,19 @@
+#include "web_policy.hpp"
+
+#include <cctype>
+#include <string>
+
+namespace qev::app {
+
+bool shows_response(bool engine_can_show, std::string_view content_disposition) {
+  if (!engine_can_show) return false;
+  // The disposition type is the first token, case-insensitive.
+  auto type = content_disposition.substr(0, content_disposition.find(';'));
+  std::string lowered;
+  for (char c : type)
+    if (!std::isspace(static_cast<unsigned char>(c)))
+      lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lowered.empty() || lowered == "inline";
+}
+
+}  // namespace qev::app

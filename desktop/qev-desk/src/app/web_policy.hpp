@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string_view>
+
+namespace qev::app {
+
+// Whether the web view may show a response. Anything it would otherwise turn
+// into a download (a type it cannot show, or an attachment) is refused: the
+// view starts no downloads at all.
+bool shows_response(bool engine_can_show, std::string_view content_disposition);
+
+}  // namespace qev::app

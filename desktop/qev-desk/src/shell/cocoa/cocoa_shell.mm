@@ -1,0 +1,484 @@
+#include "cocoa_shell.hpp"
+
+#import <dispatch/dispatch.h>
+
+#include <csignal>
+#include <future>
+
+#include "content_policy.hpp"
+#include "page_bridge.hpp"
+#include "permissions.hpp"
+#include "web_policy.hpp"
+#include "window_geometry.hpp"
+
+using qev::shell::cocoa::CocoaShell;
+using qev::shell::cocoa::LoadEvent;
+
+NS_ASSUME_NONNULL_BEGIN
+
+@interface QEVWindowDelegate : NSObject <NSWindowDelegate>
+- (instancetype)initWithShell:(CocoaShell*)shell;
+@end
+
+@implementation QEVWindowDelegate {
+  CocoaShell* _shell;
+}
+- (instancetype)initWithShell:(CocoaShell*)shell {
+  if ((self = [super init])) _shell = shell;
+  return self;
+}
+- (BOOL)windowShouldClose:(NSWindow*)sender {
+  _shell->on_close_requested();
+  return YES;
+}
+- (void)windowWillClose:(NSNotification*)notification {
+  _shell->on_destroy();
+}
+- (void)windowDidResize:(NSNotification*)notification {
+  _shell->on_resize();
+}
+- (void)windowDidEnterFullScreen:(NSNotification*)notification {
+  _shell->on_state(true);
+}
+- (void)windowDidExitFullScreen:(NSNotification*)notification {
+  _shell->on_state(false);
+}
+@end
+
+@interface QEVViewDelegate : NSObject <WKNavigationDelegate, WKUIDelegate>
+- (instancetype)initWithShell:(CocoaShell*)shell;
+@end
+
+@implementation QEVViewDelegate {
+  CocoaShell* _shell;
+}
+- (instancetype)initWithShell:(CocoaShell*)shell {
+  if ((self = [super init])) _shell = shell;
+  return self;
+}
+- (void)webView:(WKWebView*)webView
+    didStartProvisionalNavigation:(null_unspecified WKNavigation*)navigation {
+  _shell->on_load_changed(LoadEvent::started);
+}
+- (void)webView:(WKWebView*)webView didCommitNavigation:(null_unspecified WKNavigation*)navigation {
+  _shell->on_load_changed(LoadEvent::committed);
+}
+- (void)webView:(WKWebView*)webView didFinishNavigation:(null_unspecified WKNavigation*)navigation {
+  _shell->on_load_changed(LoadEvent::finished);
+}
+// A load that fails ends too, as WebKitGTK reports it.
+- (void)webView:(WKWebView*)webView
+    didFailProvisionalNavigation:(null_unspecified WKNavigation*)navigation
+                       withError:(NSError*)error {
+  _shell->on_load_changed(LoadEvent::finished);
+}
+- (void)webView:(WKWebView*)webView
+    didFailNavigation:(null_unspecified WKNavigation*)navigation
+            withError:(NSError*)error {
+  _shell->on_load_changed(LoadEvent::finished);
+}
+// The web view starts no downloads.
+- (void)webView:(WKWebView*)webView
+    decidePolicyForNavigationAction:(WKNavigationAction*)navigationAction
+                    decisionHandler:(void (^)(WKNavigationActionPolicy))decisionHandler {
+  decisionHandler(navigationAction.shouldPerformDownload ? WKNavigationActionPolicyCancel
+                                                         : WKNavigationActionPolicyAllow);
+}
+- (void)webView:(WKWebView*)webView
+    decidePolicyForNavigationResponse:(WKNavigationResponse*)navigationResponse
+                      decisionHandler:(void (^)(WKNavigationResponsePolicy))decisionHandler {
+  NSString* disposition = nil;
+  if ([navigationResponse.response isKindOfClass:[NSHTTPURLResponse class]])
+    disposition = [(NSHTTPURLResponse*)navigationResponse.response
+        valueForHTTPHeaderField:@"Content-Disposition"];
+  bool shows = qev::app::shows_response(navigationResponse.canShowMIMEType,
+                                        qev::shell::cocoa::to_std(disposition));
+  decisionHandler(shows ? WKNavigationResponsePolicyAllow : WKNavigationResponsePolicyCancel);
+}
+// window.open and target=_blank open no second web view.
+- (nullable WKWebView*)webView:(WKWebView*)webView
+    createWebViewWithConfiguration:(WKWebViewConfiguration*)configuration
+               forNavigationAction:(WKNavigationAction*)navigationAction
+                    windowFeatures:(WKWindowFeatures*)windowFeatures {
+  return nil;
+}
+- (void)webView:(WKWebView*)webView
+    runJavaScriptAlertPanelWithMessage:(NSString*)message
+                      initiatedByFrame:(WKFrameInfo*)frame
+                     completionHandler:(void (^)(void))completionHandler {
+  qev::shell::cocoa::run_page_alert(*_shell, message, completionHandler);
+}
+- (void)webView:(WKWebView*)webView
+    runJavaScriptConfirmPanelWithMessage:(NSString*)message
+                        initiatedByFrame:(WKFrameInfo*)frame
+                       completionHandler:(void (^)(BOOL))completionHandler {
+  qev::shell::cocoa::run_page_confirm(*_shell, message, completionHandler);
+}
+- (void)webView:(WKWebView*)webView
+    runJavaScriptTextInputPanelWithPrompt:(NSString*)prompt
+                              defaultText:(nullable NSString*)defaultText
+                         initiatedByFrame:(WKFrameInfo*)frame
+                        completionHandler:(void (^)(NSString* _Nullable))completionHandler {
+  qev::shell::cocoa::run_page_prompt(*_shell, prompt, defaultText, completionHandler);
+}
+@end
+
+@interface QEVAppDelegate : NSObject <NSApplicationDelegate>
+- (instancetype)initWithShell:(CocoaShell*)shell;
+@end
+
+@implementation QEVAppDelegate {
+  CocoaShell* _shell;
+}
+- (instancetype)initWithShell:(CocoaShell*)shell {
+  if ((self = [super init])) _shell = shell;
+  return self;
+}
+// Quit, the Dock and logging out all take the normal exit path, which lets
+// the core stop an owned desk host before the process ends.
+- (NSApplicationTerminateReply)applicationShouldTerminate:(NSApplication*)sender {
+  _shell->request_exit(0);
+  return NSTerminateCancel;
+}
+@end
+
+NS_ASSUME_NONNULL_END
+
+namespace qev::shell::cocoa {
+namespace {
+
+app::Frame frame_of(NSRect rect) {
+  return {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height};
+}
+
+NSScreen* _Nullable screen_of(NSWindow* window) {
+  if (NSScreen* screen = window.screen) return screen;
+  if (NSScreen* screen = [NSScreen mainScreen]) return screen;
+  return [NSScreen screens].firstObject;
+}
+
+void place_top_left(NSWindow* window, int x, int y) {
+  NSScreen* screen = screen_of(window);
+  if (!screen) return;
+  app::Point point = app::appkit_top_left(frame_of(screen.frame), x, y);
+  [window setFrameTopLeftPoint:NSMakePoint(point.x, point.y)];
+}
+
+NSColor* colour_of(const app::Rgba& rgba) {
+  return [NSColor colorWithSRGBRed:rgba.red / 255.0
+                             green:rgba.green / 255.0
+                              blue:rgba.blue / 255.0
+                             alpha:rgba.alpha / 255.0];
+}
+
+}  // namespace
+
+NSString* to_ns(std::string_view text) {
+  NSString* out = [[NSString alloc] initWithBytes:text.data()
+                                           length:text.size()
+                                         encoding:NSUTF8StringEncoding];
+  return out ? out : @"";
+}
+
+std::string to_std(NSString* _Nullable text) {
+  if (!text) return {};
+  const char* utf8 = text.UTF8String;
+  return utf8 ? utf8 : "";
+}
+
+CocoaShell::CocoaShell(const Config& config, Handlers handlers)
+    : config_(config), handlers_(std::move(handlers)) {}
+
+void CocoaShell::create_main_window() {
+  const auto& def = config_.window;
+  NSWindowStyleMask style = def.decorations ? NSWindowStyleMaskTitled : NSWindowStyleMaskBorderless;
+  if (def.closable) style |= NSWindowStyleMaskClosable;
+  if (def.minimizable) style |= NSWindowStyleMaskMiniaturizable;
+  if (def.resizable) style |= NSWindowStyleMaskResizable;
+  if (def.overlay_title_bar) style |= NSWindowStyleMaskFullSizeContentView;
+  window_ = [[NSWindow alloc] initWithContentRect:NSMakeRect(0, 0, def.width, def.height)
+                                        styleMask:style
+                                          backing:NSBackingStoreBuffered
+                                            defer:NO];
+  window_.releasedWhenClosed = NO;
+  window_.title = to_ns(def.title);
+  window_.titleVisibility = def.title_hidden ? NSWindowTitleHidden : NSWindowTitleVisible;
+  window_.titlebarAppearsTransparent = def.overlay_title_bar;
+  window_.contentMinSize = NSMakeSize(def.min_width, def.min_height);
+  window_.hasShadow = def.shadow;
+  if (def.transparent) {
+    window_.opaque = NO;
+    window_.backgroundColor = [NSColor clearColor];
+  }
+  place_top_left(window_, def.x, def.y);
+  window_delegate_ = [[QEVWindowDelegate alloc] initWithShell:this];
+  window_.delegate = window_delegate_;
+
+  WKWebViewConfiguration* configuration = [[WKWebViewConfiguration alloc] init];
+  register_schemes(*this, configuration);
+  WKUserContentController* content = configuration.userContentController;
+  for (auto source : {std::string_view(config_.init_script), kPageBridge}) {
+    WKUserScript* script =
+        [[WKUserScript alloc] initWithSource:to_ns(source)
+                               injectionTime:WKUserScriptInjectionTimeAtDocumentStart
+                            forMainFrameOnly:NO
+                              inContentWorld:[WKContentWorld pageWorld]];
+    [content addUserScript:script];
+  }
+  register_channel(*this, content);
+  NSView* host = window_.contentView;
+  view_ = [[WKWebView alloc] initWithFrame:host ? host.bounds : NSZeroRect
+                             configuration:configuration];
+  view_.autoresizingMask = NSViewWidthSizable | NSViewHeightSizable;
+  view_delegate_ = [[QEVViewDelegate alloc] initWithShell:this];
+  view_.navigationDelegate = view_delegate_;
+  view_.UIDelegate = view_delegate_;
+  if (def.transparent) {
+    // WebKit keeps the switch for its default white backdrop private: flip
+    // it only where this WebKit has it.
+    if ([view_ respondsToSelector:NSSelectorFromString(@"_setDrawsBackground:")])
+      [view_ setValue:@NO forKey:@"drawsBackground"];
+  }
+  view_.underPageBackgroundColor = colour_of(def.background);
+  [host addSubview:view_];
+  appkit_ = make_appkit(window_);
+  mouse_monitor_ =
+      [NSEvent addLocalMonitorForEventsMatchingMask:NSEventMaskLeftMouseDown
+                                            handler:^NSEvent* _Nullable(NSEvent* event) {
+                                              if (event.window == window_) last_mouse_down_ = event;
+                                              return event;
+                                            }];
+
+  alive_ = true;
+  std::string page = std::string(app::kAppOrigin) + "/" + def.page;
+  if (NSURL* url = [NSURL URLWithString:to_ns(page)])
+    [view_ loadRequest:[NSURLRequest requestWithURL:url]];
+  if (def.visible) [window_ makeKeyAndOrderFront:nil];
+  place_window_buttons();
+  [window_ makeFirstResponder:view_];
+}
+
+void CocoaShell::on_close_requested() {
+  if (handlers_.window_event)
+    handlers_.window_event(config_.window.label, WindowEvent::close_requested);
+}
+
+void CocoaShell::on_destroy() {
+  alive_ = false;
+  // Let the core stop what belongs to the window before anything else goes.
+  if (handlers_.window_event) handlers_.window_event(config_.window.label, WindowEvent::destroyed);
+  if (view_) {
+    unregister_channel(view_.configuration.userContentController);
+    view_.navigationDelegate = nil;
+    view_.UIDelegate = nil;
+  }
+  window_.delegate = nil;
+  if (mouse_monitor_) [NSEvent removeMonitor:mouse_monitor_];
+  mouse_monitor_ = nil;
+  last_mouse_down_ = nil;
+  appkit_.reset();
+  window_ = nil;
+  view_ = nil;
+  end_loop(exit_status_);
+}
+
+void CocoaShell::on_state(bool fullscreen) {
+  fullscreen_ = fullscreen;
+  place_window_buttons();
+}
+
+void CocoaShell::on_resize() {
+  place_window_buttons();
+}
+
+void CocoaShell::on_load_changed(LoadEvent event) {
+  if (event == LoadEvent::committed) {
+    committed_url_ = view_ ? to_std(view_.URL.absoluteString) : std::string();
+    return;
+  }
+  if (handlers_.page_load) handlers_.page_load(config_.window.label);
+}
+
+// The overlay title bar keeps its buttons at the defined inset; AppKit lays
+// the title bar out again on every resize, so this runs after each one. In
+// full screen the title bar lives in a window of its own and stays as it is.
+void CocoaShell::place_window_buttons() {
+  const auto& def = config_.window;
+  if (!window_ || !def.overlay_title_bar || fullscreen_) return;
+  NSButton* close = [window_ standardWindowButton:NSWindowCloseButton];
+  NSView* bar = close.superview.superview;
+  if (!close || !bar) return;
+  std::vector<NSButton*> buttons;
+  std::vector<double> xs;
+  for (NSWindowButton kind : {NSWindowCloseButton, NSWindowMiniaturizeButton, NSWindowZoomButton}) {
+    if (NSButton* button = [window_ standardWindowButton:kind]) {
+      buttons.push_back(button);
+      xs.push_back(button.frame.origin.x);
+    }
+  }
+  app::TitleBarLayout layout =
+      app::title_bar_layout(window_.frame.size.height, bar.frame.size.height,
+                            close.frame.size.height, xs, def.buttons_x, def.buttons_y);
+  NSRect bar_frame = bar.frame;
+  bar_frame.size.height = layout.bar_height;
+  bar_frame.origin.y = layout.bar_y;
+  bar.frame = bar_frame;
+  for (std::size_t i = 0; i < buttons.size(); ++i)
+    [buttons[i] setFrameOrigin:NSMakePoint(layout.button_x[i], layout.button_y)];
+}
+
+void CocoaShell::end_loop(int status) {
+  if (loop_ended_) return;
+  loop_ended_ = true;
+  exit_status_ = status;
+  NSApplication* app = [NSApplication sharedApplication];
+  [app stop:nil];
+  // stop: takes effect once the loop has handled an event: give it one.
+  NSEvent* wake = [NSEvent otherEventWithType:NSEventTypeApplicationDefined
+                                     location:NSZeroPoint
+                                modifierFlags:0
+                                    timestamp:0
+                                 windowNumber:0
+                                      context:nil
+                                      subtype:0
+                                        data1:0
+                                        data2:0];
+  if (wake) [app postEvent:wake atStart:YES];
+}
+
+void CocoaShell::destroy_main_window() {
+  if (NSWindow* window = window_) {
+    [window close];
+  } else {
+    end_loop(exit_status_);
+  }
+}
+
+bool CocoaShell::has_webview(std::string_view label) {
+  return is_main(label) && alive_;
+}
+
+void CocoaShell::eval(std::string_view label, std::string script, Audience audience) {
+  if (!is_main(label)) return;
+  queue_.post([this, script = std::move(script), audience] {
+    if (!view_) return;
+    if (audience == Audience::admitted_pages &&
+        !acl::admits_page(config_.permissions, config_.window.label, committed_url_))
+      return;
+    [view_ evaluateJavaScript:to_ns(script) completionHandler:nil];
+  });
+}
+
+void CocoaShell::navigate(std::string_view label, std::string url) {
+  if (!is_main(label)) return;
+  queue_.post([this, url = std::move(url)] {
+    NSURL* target = [NSURL URLWithString:to_ns(url)];
+    if (view_ && target) [view_ loadRequest:[NSURLRequest requestWithURL:target]];
+  });
+}
+
+std::optional<std::string> CocoaShell::pick_folder(std::string title) {
+  auto chosen = std::make_shared<std::promise<std::optional<std::string>>>();
+  auto answer = chosen->get_future();
+  bool posted = queue_.post([this, chosen, title = std::move(title)] {
+    NSOpenPanel* picker = [NSOpenPanel openPanel];
+    picker.message = to_ns(title);
+    picker.canChooseFiles = YES;
+    picker.canChooseDirectories = NO;
+    picker.allowsMultipleSelection = NO;
+    picker.allowedContentTypes = @[ UTTypeApplicationBundle ];
+    bool shown = show_page_dialog(*this, picker, [chosen, picker](NSModalResponse response) {
+      std::optional<std::string> path;
+      NSURL* url = picker.URLs.firstObject;
+      if (response == NSModalResponseOK && url) path = to_std(url.path);
+      chosen->set_value(path);
+    });
+    if (!shown) chosen->set_value(std::nullopt);
+  });
+  if (!posted) return std::nullopt;
+  try {
+    return answer.get();
+  } catch (const std::future_error&) {
+    return std::nullopt;  // the event loop ended before the picker could show
+  }
+}
+
+bool CocoaShell::request_exit(int status) {
+  return queue_.post([this, status] {
+    exit_status_ = status;
+    if (window_ && open_dialog_) [window_ endSheet:open_dialog_ returnCode:NSModalResponseCancel];
+    destroy_main_window();
+  });
+}
+
+void CocoaShell::move_window(std::string_view label, int x, int y) {
+  if (is_main(label) && window_) place_top_left(window_, x, y);
+}
+
+void CocoaShell::unminimize(std::string_view label) {
+  if (is_main(label) && window_) [window_ deminiaturize:nil];
+}
+
+void CocoaShell::show(std::string_view label) {
+  if (is_main(label) && window_) [window_ orderFront:nil];
+}
+
+void CocoaShell::focus(std::string_view label) {
+  if (!is_main(label) || !window_) return;
+  [[NSApplication sharedApplication] activate];
+  [window_ makeKeyAndOrderFront:nil];
+}
+
+bool CocoaShell::install_menu(const menu::MenuBar& menu) {
+  MenuBar built = build_menu_bar(*this, menu);
+  menu_target_ = built.target;
+  [NSApplication sharedApplication].mainMenu = built.bar;
+  return true;
+}
+
+glass::AppKit* CocoaShell::appkit(std::string_view label) {
+  return is_main(label) ? appkit_.get() : nullptr;
+}
+
+RunResult run(const Config& config, Handlers handlers,
+              const std::function<void(Shell&)>& on_created) {
+  @autoreleasepool {
+    NSApplication* app = [NSApplication sharedApplication];
+    if ([NSScreen screens].count == 0) return {1, std::string("no screen to show the window on")};
+    [app setActivationPolicy:NSApplicationActivationPolicyRegular];
+    CocoaShell shell(config, std::move(handlers));
+    on_created(shell);
+    QEVAppDelegate* delegate = [[QEVAppDelegate alloc] initWithShell:&shell];
+    app.delegate = delegate;
+    CocoaShell* target = &shell;
+    std::vector<dispatch_source_t> signal_sources;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+      std::signal(signal, SIG_IGN);
+      dispatch_source_t source =
+          dispatch_source_create(DISPATCH_SOURCE_TYPE_SIGNAL, static_cast<uintptr_t>(signal), 0,
+                                 dispatch_get_main_queue());
+      dispatch_source_set_event_handler(source, ^{
+        target->request_exit(0);
+      });
+      dispatch_resume(source);
+      signal_sources.push_back(source);
+    }
+    shell.create_main_window();
+    if (shell.handlers().setup) shell.handlers().setup();
+    [app activate];
+    if (!shell.loop_ended()) [app run];
+    shell.queue().close();
+    for (dispatch_source_t source : signal_sources) dispatch_source_cancel(source);
+    app.delegate = nil;
+    return {shell.exit_status(), std::nullopt};
+  }
+}
+
+}  // namespace qev::shell::cocoa
+
+namespace qev::shell {
+RunResult run(const Config& config, Handlers handlers,
+              const std::function<void(Shell&)>& on_created) {
+  return cocoa::run(config, std::move(handlers), on_created);
+}
+}  // namespace qev::shell

@@ -1,0 +1,313 @@
+// Names every declaration under tools/macos-sdk once. Here it proves the
+// declarations hang together; compiled against the real SDK on a Mac it shows
+// where they drifted from Apple's: each use pins the types we declared.
+#import <AppKit/AppKit.h>
+#import <UniformTypeIdentifiers/UniformTypeIdentifiers.h>
+#import <WebKit/WebKit.h>
+#import <dispatch/dispatch.h>
+#include <mach-o/dyld.h>
+#include <unistd.h>
+
+NS_ASSUME_NONNULL_BEGIN
+
+@interface QEVProbeDelegates : NSObject <NSApplicationDelegate,
+                                         NSWindowDelegate,
+                                         WKNavigationDelegate,
+                                         WKUIDelegate,
+                                         WKScriptMessageHandlerWithReply,
+                                         WKURLSchemeHandler>
+@end
+
+@implementation QEVProbeDelegates
+- (NSApplicationTerminateReply)applicationShouldTerminate:(NSApplication*)sender {
+  return NSTerminateCancel;
+}
+- (BOOL)windowShouldClose:(NSWindow*)sender {
+  return YES;
+}
+- (void)windowWillClose:(NSNotification*)notification {
+}
+- (void)windowDidResize:(NSNotification*)notification {
+}
+- (void)windowDidEnterFullScreen:(NSNotification*)notification {
+}
+- (void)windowDidExitFullScreen:(NSNotification*)notification {
+}
+- (void)webView:(WKWebView*)webView
+    decidePolicyForNavigationAction:(WKNavigationAction*)navigationAction
+                    decisionHandler:(void (^)(WKNavigationActionPolicy))decisionHandler {
+  BOOL download = navigationAction.shouldPerformDownload;
+  decisionHandler(download ? WKNavigationActionPolicyCancel : WKNavigationActionPolicyAllow);
+}
+- (void)webView:(WKWebView*)webView
+    decidePolicyForNavigationResponse:(WKNavigationResponse*)navigationResponse
+                      decisionHandler:(void (^)(WKNavigationResponsePolicy))decisionHandler {
+  NSURLResponse* response = navigationResponse.response;
+  BOOL shows = navigationResponse.canShowMIMEType && response != nil;
+  decisionHandler(shows ? WKNavigationResponsePolicyAllow : WKNavigationResponsePolicyCancel);
+}
+- (void)webView:(WKWebView*)webView
+    didStartProvisionalNavigation:(null_unspecified WKNavigation*)navigation {
+}
+- (void)webView:(WKWebView*)webView didCommitNavigation:(null_unspecified WKNavigation*)navigation {
+}
+- (void)webView:(WKWebView*)webView didFinishNavigation:(null_unspecified WKNavigation*)navigation {
+}
+- (void)webView:(WKWebView*)webView
+    didFailProvisionalNavigation:(null_unspecified WKNavigation*)navigation
+                       withError:(NSError*)error {
+}
+- (void)webView:(WKWebView*)webView
+    didFailNavigation:(null_unspecified WKNavigation*)navigation
+            withError:(NSError*)error {
+}
+- (nullable WKWebView*)webView:(WKWebView*)webView
+    createWebViewWithConfiguration:(WKWebViewConfiguration*)configuration
+               forNavigationAction:(WKNavigationAction*)navigationAction
+                    windowFeatures:(WKWindowFeatures*)windowFeatures {
+  return nil;
+}
+- (void)webView:(WKWebView*)webView
+    runJavaScriptAlertPanelWithMessage:(NSString*)message
+                      initiatedByFrame:(WKFrameInfo*)frame
+                     completionHandler:(void (^)(void))completionHandler {
+  completionHandler();
+}
+- (void)webView:(WKWebView*)webView
+    runJavaScriptConfirmPanelWithMessage:(NSString*)message
+                        initiatedByFrame:(WKFrameInfo*)frame
+                       completionHandler:(void (^)(BOOL result))completionHandler {
+  completionHandler(NO);
+}
+- (void)webView:(WKWebView*)webView
+    runJavaScriptTextInputPanelWithPrompt:(NSString*)prompt
+                              defaultText:(nullable NSString*)defaultText
+                         initiatedByFrame:(WKFrameInfo*)frame
+                        completionHandler:(void (^)(NSString* _Nullable result))completionHandler {
+  completionHandler(defaultText);
+}
+- (void)userContentController:(WKUserContentController*)userContentController
+      didReceiveScriptMessage:(WKScriptMessage*)message
+                 replyHandler:
+                     (void (^)(id _Nullable reply, NSString* _Nullable errorMessage))replyHandler {
+  id body = message.body;
+  WKSecurityOrigin* origin = message.frameInfo.securityOrigin;
+  NSString* protocol = origin.protocol;
+  NSString* host = origin.host;
+  NSInteger port = origin.port;
+  replyHandler(body, port == 0 ? protocol : host);
+}
+- (void)webView:(WKWebView*)webView startURLSchemeTask:(id<WKURLSchemeTask>)task {
+  NSURLRequest* request = task.request;
+  NSURL* url = request.URL ?: [NSURL URLWithString:@"qev://localhost/"];
+  NSMutableDictionary<NSString*, NSString*>* fields = [NSMutableDictionary dictionary];
+  fields[@"Content-Type"] = @"text/plain";
+  NSHTTPURLResponse* response = [[NSHTTPURLResponse alloc] initWithURL:url
+                                                            statusCode:200
+                                                           HTTPVersion:@"HTTP/1.1"
+                                                          headerFields:fields];
+  NSString* length = [response valueForHTTPHeaderField:@"Content-Length"];
+  if (response) [task didReceiveResponse:response];
+  [task didReceiveData:[NSData dataWithBytes:"" length:length.length]];
+  [task didFinish];
+}
+- (void)webView:(WKWebView*)webView stopURLSchemeTask:(id<WKURLSchemeTask>)task {
+}
+@end
+
+void probe_foundation(NSURL* url, id object) {
+  NSString* text = [[NSString alloc] initWithBytes:"x" length:1 encoding:NSUTF8StringEncoding];
+  const char* utf8 = text.UTF8String;
+  NSUInteger length = text.length;
+  NSURLComponents* parts = [NSURLComponents componentsWithURL:url resolvingAgainstBaseURL:NO];
+  NSString* path = parts.percentEncodedPath;
+  NSString* absolute = url.absoluteString;
+  NSString* file = url.path;
+  NSArray<NSString*>* list = @[ absolute ?: @"", file ?: @"", path ?: @"" ];
+  NSString* first = list.firstObject;
+  NSUInteger count = list.count;
+  NSNumber* flag = @NO;
+  NSNumber* number = @(1.5);
+  BOOL main_thread = [NSThread isMainThread];
+  BOOL kind = [object isKindOfClass:[NSString class]];
+  BOOL responds = [object respondsToSelector:NSSelectorFromString(@"description")];
+  [object setValue:flag forKey:@"drawsBackground"];
+  NSRect rect = NSMakeRect(0, 0, NSMakeSize(1, 1).width, NSZeroRect.size.height);
+  NSPoint point = NSMakePoint(rect.origin.x, NSZeroPoint.y);
+  (void)utf8, (void)length, (void)first, (void)count, (void)number, (void)main_thread, (void)kind,
+      (void)responds, (void)point;
+}
+
+void probe_appkit(NSWindow* window, NSView* view, NSEvent* event, UTType* type) {
+  NSApplication* app = [NSApplication sharedApplication];
+  BOOL regular = [app setActivationPolicy:NSApplicationActivationPolicyRegular];
+  [app activate];
+  app.delegate = nil;
+  app.mainMenu = [[NSMenu alloc] initWithTitle:@""];
+  app.windowsMenu = nil;
+  [app run];
+  [app stop:nil];
+  NSEvent* wake = [NSEvent otherEventWithType:NSEventTypeApplicationDefined
+                                     location:NSZeroPoint
+                                modifierFlags:NSEventModifierFlagCommand
+                                    timestamp:0
+                                 windowNumber:0
+                                      context:nil
+                                      subtype:0
+                                        data1:0
+                                        data2:0];
+  if (wake) [app postEvent:wake atStart:YES];
+  NSAppKitVersion version = NSAppKitVersionNumber;
+
+  NSWindowStyleMask style = NSWindowStyleMaskTitled | NSWindowStyleMaskClosable |
+                            NSWindowStyleMaskMiniaturizable | NSWindowStyleMaskResizable |
+                            NSWindowStyleMaskFullSizeContentView;
+  NSWindow* made = [[NSWindow alloc] initWithContentRect:NSMakeRect(0, 0, 1, 1)
+                                               styleMask:style
+                                                 backing:NSBackingStoreBuffered
+                                                   defer:NO];
+  made.releasedWhenClosed = NO;
+  made.title = @"";
+  made.titleVisibility = NSWindowTitleHidden;
+  made.titlebarAppearsTransparent = YES;
+  made.contentMinSize = NSMakeSize(1, 1);
+  made.hasShadow = YES;
+  made.opaque = NO;
+  made.backgroundColor = [NSColor clearColor];
+  made.delegate = nil;
+  made.movableByWindowBackground = NO;
+  [made setFrameTopLeftPoint:NSZeroPoint];
+  NSRect content = [made contentRectForFrameRect:made.frame];
+  NSButton* close = [made standardWindowButton:NSWindowCloseButton];
+  NSButton* minimize = [made standardWindowButton:NSWindowMiniaturizeButton];
+  NSButton* zoom = [made standardWindowButton:NSWindowZoomButton];
+  [close setFrameOrigin:close.superview.frame.origin];
+  BOOL states = made.isKeyWindow && made.isVisible && made.isZoomed && minimize && zoom;
+  [made makeFirstResponder:made.contentView];
+  [made makeKeyAndOrderFront:nil];
+  [made orderFront:nil];
+  [made deminiaturize:nil];
+  [made zoom:nil];
+  [made performWindowDragWithEvent:event];
+  if (NSWindow* sheet = made.attachedSheet) [made endSheet:sheet returnCode:NSModalResponseCancel];
+  [made close];
+  NSScreen* screen = window.screen ?: [NSScreen mainScreen] ?: [NSScreen screens].firstObject;
+
+  view.autoresizingMask = NSViewWidthSizable | NSViewHeightSizable;
+  view.frame = view.bounds;
+  [view addSubview:[[NSView alloc] initWithFrame:screen.frame]];
+  [view addSubview:[[NSView alloc] initWithFrame:content] positioned:NSWindowBelow relativeTo:nil];
+  NSWindow* owner = view.window;
+
+  NSVisualEffectView* effect = [[NSVisualEffectView alloc] initWithFrame:NSZeroRect];
+  effect.material = NSVisualEffectMaterialHUDWindow;
+  effect.blendingMode = NSVisualEffectBlendingModeBehindWindow;
+  effect.state = NSVisualEffectStateFollowsWindowActiveState;
+  if (@available(macOS 26.0, *)) {
+    NSGlassEffectView* glass = [[NSGlassEffectView alloc] initWithFrame:NSZeroRect];
+    glass.style = NSGlassEffectViewStyleClear;
+    glass.cornerRadius = 26.0;
+    glass.tintColor = [NSColor colorWithSRGBRed:0 green:0 blue:0 alpha:0];
+    glass.contentView = effect;
+  }
+
+  NSMenuItem* item = [[NSMenuItem alloc] initWithTitle:@"Hide"
+                                                action:@selector(hide:)
+                                         keyEquivalent:@"h"];
+  item.keyEquivalentModifierMask = NSEventModifierFlagCommand | NSEventModifierFlagShift |
+                                   NSEventModifierFlagOption | NSEventModifierFlagControl;
+  item.target = nil;
+  item.representedObject = @"";
+  item.submenu = nil;
+  [app.mainMenu addItem:item];
+  [app.mainMenu addItem:[NSMenuItem separatorItem]];
+  SEL actions[] = {
+    @selector(hideOtherApplications:),
+    @selector(unhideAllApplications:),
+    @selector(orderFrontStandardAboutPanel:),
+    @selector(terminate:),
+    @selector(cut:),
+    @selector(copy:),
+    @selector(paste:),
+    @selector(selectAll:),
+    @selector(performMiniaturize:),
+    @selector(performZoom:),
+    @selector(toggleFullScreen:),
+    @selector(performClose:)
+  };
+
+  id monitor = [NSEvent addLocalMonitorForEventsMatchingMask:NSEventMaskLeftMouseDown
+                                                     handler:^NSEvent* _Nullable(NSEvent* e) {
+                                                       return e.window ? e : nil;
+                                                     }];
+  if (monitor) [NSEvent removeMonitor:monitor];
+  NSUInteger buttons = [NSEvent pressedMouseButtons];
+
+  NSAlert* alert = [[NSAlert alloc] init];
+  alert.messageText = @"";
+  alert.window.title = @"";
+  alert.accessoryView = [NSTextField textFieldWithString:@""];
+  [alert addButtonWithTitle:@"OK"];
+  [alert beginSheetModalForWindow:window
+                completionHandler:^(NSModalResponse response) {
+                  (void)(response == NSAlertFirstButtonReturn);
+                }];
+  NSSavePanel* save = [NSSavePanel savePanel];
+  save.message = @"";
+  NSOpenPanel* open = [NSOpenPanel openPanel];
+  open.canChooseFiles = YES;
+  open.canChooseDirectories = NO;
+  open.allowsMultipleSelection = NO;
+  open.allowedContentTypes = @[ UTTypeApplicationBundle ];
+  [open beginSheetModalForWindow:window
+               completionHandler:^(NSModalResponse result) {
+                 NSURL* chosen = result == NSModalResponseOK ? open.URLs.firstObject : save.URL;
+                 (void)chosen;
+               }];
+  NSString* typed = alert.accessoryView ? ((NSTextField*)alert.accessoryView).stringValue : @"";
+  (void)regular, (void)version, (void)states, (void)owner, (void)actions, (void)buttons,
+      (void)typed, (void)type;
+}
+
+void probe_webkit(QEVProbeDelegates* delegates, NSURL* url) {
+  WKWebViewConfiguration* configuration = [[WKWebViewConfiguration alloc] init];
+  [configuration setURLSchemeHandler:delegates forURLScheme:@"qev"];
+  WKUserContentController* content = configuration.userContentController;
+  WKContentWorld* world = [WKContentWorld worldWithName:@"qev-bridge"];
+  [content
+      addUserScript:[[WKUserScript alloc] initWithSource:@""
+                                           injectionTime:WKUserScriptInjectionTimeAtDocumentStart
+                                        forMainFrameOnly:NO
+                                          inContentWorld:[WKContentWorld pageWorld]]];
+  [content addScriptMessageHandlerWithReply:delegates contentWorld:world name:@"qev"];
+  [content removeScriptMessageHandlerForName:@"qev" contentWorld:world];
+  WKWebView* view = [[WKWebView alloc] initWithFrame:NSZeroRect configuration:configuration];
+  view.navigationDelegate = delegates;
+  view.UIDelegate = delegates;
+  view.underPageBackgroundColor = [NSColor clearColor];
+  WKWebViewConfiguration* own = view.configuration;
+  NSString* shown = view.URL.absoluteString;
+  WKNavigation* navigation = [view loadRequest:[NSURLRequest requestWithURL:url]];
+  [view evaluateJavaScript:@""
+         completionHandler:^(id _Nullable result, NSError* _Nullable error) {
+           (void)result, (void)error;
+         }];
+  (void)own, (void)shown, (void)navigation;
+}
+
+void probe_system() {
+  char buffer[1024];
+  uint32_t size = sizeof buffer;
+  int found = _NSGetExecutablePath(buffer, &size);
+  size_t length = confstr(_CS_DARWIN_USER_TEMP_DIR, buffer, sizeof buffer);
+  dispatch_queue_main_t main_queue = dispatch_get_main_queue();
+  dispatch_async_f(main_queue, nullptr, [](void*) {});
+  dispatch_source_t source = dispatch_source_create(DISPATCH_SOURCE_TYPE_SIGNAL, 15, 0, main_queue);
+  dispatch_source_set_event_handler(source, ^{
+                                    });
+  dispatch_resume(source);
+  dispatch_source_cancel(source);
+  (void)found, (void)length;
+}
+
+NS_ASSUME_NONNULL_END

@@ -1,0 +1,114 @@
+#include "commands.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "fake_shell.hpp"
+#include "update/job.hpp"
+
+namespace {
+
+using namespace qev;
+using namespace std::chrono_literals;
+
+// Keeps the one answer of a call, from whichever thread gives it.
+struct Answer : shell::Responder {
+  std::mutex mutex;
+  std::condition_variable given;
+  std::vector<std::string> answers;
+  std::thread::id thread;
+
+  void resolve(std::string json) override { keep("ok " + json); }
+  void reject(std::string message) override { keep("err " + message); }
+  void keep(std::string text) {
+    std::lock_guard lock(mutex);
+    answers.push_back(std::move(text));
+    thread = std::this_thread::get_id();
+    given.notify_all();
+  }
+  bool wait(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex);
+    return given.wait_for(lock, limit, [&] { return !answers.empty(); });
+  }
+};
+
+struct Dispatcher : ::testing::Test {
+  qev::testing::FakeShell shell;
+  app::AppHandle app = std::make_shared<app::App>();
+  std::string folder;
+
+  void SetUp() override {
+    app->shell = &shell;
+    app->records.manage(std::make_shared<host::HostState>(host::StartupValues{}));
+    app->records.manage(std::make_shared<update::UpdateState>());
+    char dir[] = "/tmp/qev-dispatch-XXXXXX";
+    folder = mkdtemp(dir);
+    // A curl that notes each run and answers after a second.
+    std::string curl = folder + "/curl";
+    std::ofstream(curl) << "#!/bin/sh\necho run >> " << folder << "/runs\nsleep 1\n";
+    chmod(curl.c_str(), 0755);
+    app->services.update.install.tools.curl = curl;
+  }
+  void TearDown() override { std::system(("rm -rf " + folder).c_str()); }
+
+  std::shared_ptr<Answer> call(const std::string& name) {
+    auto answer = std::make_shared<Answer>();
+    EXPECT_TRUE(app::handle_command(app, {name, "{}", "main", answer})) << name;
+    return answer;
+  }
+  long curl_runs() {
+    std::ifstream log(folder + "/runs");
+    return std::count(std::istreambuf_iterator<char>(log), {}, '\n');
+  }
+};
+
+TEST_F(Dispatcher, QuickCommandsAnswerOnTheCallersThreadBlockingOnesNeverDo) {
+  for (auto name : {"app_info", "update_job_status"}) {
+    auto answer = call(name);
+    ASSERT_EQ(answer->answers.size(), 1u) << name << " is answered before the handler returns";
+    EXPECT_EQ(answer->thread, std::this_thread::get_id());
+  }
+  auto status = call("host_status");
+  ASSERT_TRUE(status->wait(10s));
+  EXPECT_NE(status->thread, std::this_thread::get_id());
+  EXPECT_EQ(
+      status->answers,
+      std::vector<std::string>{
+          R"(ok {"ok":true,"ownedByApp":false,"base":"http://127.0.0.1:7480","message":"Desk host is up."})"});
+}
+
+TEST_F(Dispatcher, AFloodOfBlockingCallsIsAnsweredOrRefusedAndSharesOneProbe) {
+  std::vector<std::shared_ptr<Answer>> calls;
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 2000; ++i) calls.push_back(call("host_status"));
+  // Everything past the pool's threads and queue was refused at once.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);
+  std::size_t refused = 0, up = 0;
+  for (auto& answer : calls) {
+    ASSERT_TRUE(answer->wait(20s));
+    ASSERT_EQ(answer->answers.size(), 1u);
+    if (answer->answers[0] == "err " + std::string(app::kCommandsBusy))
+      ++refused;
+    else if (answer->answers[0].find(R"("ok":true)") != std::string::npos)
+      ++up;
+  }
+  EXPECT_EQ(up + refused, calls.size());
+  EXPECT_LE(up, app::kBlockingThreads + app::kBlockingQueue);
+  EXPECT_GE(up, app::kBlockingQueue);
+  // Callers that overlapped shared a probe: a few curls, not one per call.
+  EXPECT_LE(curl_runs(), 3);
+  // Once the flood has drained, calls are taken again.
+  auto after = call("host_status");
+  ASSERT_TRUE(after->wait(10s));
+  EXPECT_NE(after->answers[0].find(R"("ok":true)"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+#include "web_policy.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(WebPolicy, OnlyResponsesTheViewShowsInlineAreShown) {
+  struct Case {
+    bool can_show;
+    const char* disposition;
+    bool shown;
+  } cases[] = {
+      {true, "", true},
+      {true, "inline", true},
+      {true, " Inline ; filename=a.html", true},
+      {true, "attachment", false},
+      {true, "ATTACHMENT; filename=\"show.db\"", false},
+      {true, "attachment;filename=x.pdf", false},
+      {true, "form-data; name=x", false},  // unknown types count as attachments
+      {false, "", false},
+      {false, "inline", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(qev::app::shows_response(c.can_show, c.disposition), c.shown)
+        << c.can_show << " '" << c.disposition << "'";
+}
+
+}  // namespace

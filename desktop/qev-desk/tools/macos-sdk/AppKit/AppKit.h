@@ -1,0 +1,326 @@
+#pragma once
+
+#include <Foundation/Foundation.h>
+
+#define APPKIT_EXTERN extern "C"
+
+NS_ASSUME_NONNULL_BEGIN
+
+@class NSWindow, NSView, NSMenu, NSMenuItem, NSEvent, NSScreen, NSColor, NSButton;
+
+// NSApplication
+typedef double NSAppKitVersion;
+APPKIT_EXTERN const NSAppKitVersion NSAppKitVersionNumber;
+
+typedef NSInteger NSModalResponse;
+static const NSModalResponse NSModalResponseOK = 1;
+static const NSModalResponse NSModalResponseCancel = 0;
+
+typedef NS_ENUM(NSInteger, NSApplicationActivationPolicy){
+    NSApplicationActivationPolicyRegular,
+    NSApplicationActivationPolicyAccessory,
+    NSApplicationActivationPolicyProhibited,
+};
+
+typedef NS_ENUM(NSUInteger, NSApplicationTerminateReply){
+    NSTerminateCancel = 0,
+    NSTerminateNow = 1,
+    NSTerminateLater = 2,
+};
+
+@interface NSResponder : NSObject
+@end
+
+@protocol NSApplicationDelegate;
+
+@interface NSApplication : NSResponder
+@property(class, readonly, strong) __kindof NSApplication* sharedApplication;
+@property(nullable, weak) id<NSApplicationDelegate> delegate;
+@property(nullable, strong) NSMenu* mainMenu;
+@property(nullable, strong) NSMenu* windowsMenu;
+- (BOOL)setActivationPolicy:(NSApplicationActivationPolicy)activationPolicy
+    API_AVAILABLE(macos(10.6));
+- (void)activate API_AVAILABLE(macos(14.0));
+- (void)run;
+- (void)stop:(nullable id)sender;
+- (void)terminate:(nullable id)sender;
+- (void)postEvent:(NSEvent*)event atStart:(BOOL)atStart;
+- (void)hide:(nullable id)sender;
+- (void)hideOtherApplications:(nullable id)sender;
+- (void)unhideAllApplications:(nullable id)sender;
+- (void)orderFrontStandardAboutPanel:(nullable id)sender;
+@end
+
+@protocol NSApplicationDelegate <NSObject>
+@optional
+- (NSApplicationTerminateReply)applicationShouldTerminate:(NSApplication*)sender;
+@end
+
+// NSGraphics
+typedef NS_ENUM(NSInteger, NSWindowOrderingMode){
+    NSWindowAbove = 1,
+    NSWindowBelow = -1,
+    NSWindowOut = 0,
+};
+
+// NSColor
+@interface NSColor : NSObject <NSCopying>
++ (NSColor*)colorWithSRGBRed:(CGFloat)red
+                       green:(CGFloat)green
+                        blue:(CGFloat)blue
+                       alpha:(CGFloat)alpha API_AVAILABLE(macos(10.7));
+@property(class, strong, readonly) NSColor* clearColor;
+@end
+
+// NSEvent
+typedef NS_ENUM(NSUInteger, NSEventType){
+    NSEventTypeLeftMouseDown = 1,
+    NSEventTypeApplicationDefined = 15,
+};
+
+typedef NS_OPTIONS(unsigned long long, NSEventMask){
+    NSEventMaskLeftMouseDown = 1ULL << NSEventTypeLeftMouseDown,
+};
+
+typedef NS_OPTIONS(NSUInteger, NSEventModifierFlags){
+    NSEventModifierFlagShift = 1 << 17,
+    NSEventModifierFlagControl = 1 << 18,
+    NSEventModifierFlagOption = 1 << 19,
+    NSEventModifierFlagCommand = 1 << 20,
+};
+
+@class NSGraphicsContext;
+
+@interface NSEvent : NSObject <NSCopying>
+@property(nullable, readonly, weak) NSWindow* window;
+@property(class, readonly) NSUInteger pressedMouseButtons API_AVAILABLE(macos(10.6));
++ (nullable NSEvent*)otherEventWithType:(NSEventType)type
+                               location:(NSPoint)location
+                          modifierFlags:(NSEventModifierFlags)flags
+                              timestamp:(double)time
+                           windowNumber:(NSInteger)wNum
+                                context:(nullable NSGraphicsContext*)unusedPassNil
+                                subtype:(short)subtype
+                                  data1:(NSInteger)d1
+                                  data2:(NSInteger)d2;
++ (nullable id)addLocalMonitorForEventsMatchingMask:(NSEventMask)mask
+                                            handler:(NSEvent* _Nullable (^)(NSEvent* event))block
+    API_AVAILABLE(macos(10.6));
++ (void)removeMonitor:(id)eventMonitor API_AVAILABLE(macos(10.6));
+@end
+
+// NSScreen
+@interface NSScreen : NSObject
+@property(class, readonly, copy) NSArray<NSScreen*>* screens;
+@property(class, readonly, nullable, strong) NSScreen* mainScreen;
+@property(readonly) NSRect frame;
+@end
+
+// NSView
+typedef NS_OPTIONS(NSUInteger, NSAutoresizingMaskOptions){
+    NSViewNotSizable = 0,
+    NSViewWidthSizable = 2,
+    NSViewHeightSizable = 16,
+};
+
+@interface NSView : NSResponder
+- (instancetype)initWithFrame:(NSRect)frameRect NS_DESIGNATED_INITIALIZER;
+@property NSRect frame;
+@property NSRect bounds;
+@property(nullable, readonly, weak) NSWindow* window;
+@property(nullable, readonly, weak) NSView* superview;
+@property NSAutoresizingMaskOptions autoresizingMask;
+- (void)setFrameOrigin:(NSPoint)newOrigin;
+- (void)addSubview:(NSView*)view;
+- (void)addSubview:(NSView*)view
+        positioned:(NSWindowOrderingMode)place
+        relativeTo:(nullable NSView*)otherView;
+@end
+
+// NSControl, NSButton, NSTextField
+@interface NSControl : NSView
+@property(copy) NSString* stringValue;
+@end
+
+@interface NSButton : NSControl
+@end
+
+@interface NSTextField : NSControl
++ (instancetype)textFieldWithString:(NSString*)stringValue API_AVAILABLE(macos(10.12));
+@end
+
+// NSText: the responder-chain edit actions.
+@interface NSText : NSView
+- (void)cut:(nullable id)sender;
+- (void)copy:(nullable id)sender;
+- (void)paste:(nullable id)sender;
+- (void)selectAll:(nullable id)sender;
+@end
+
+// NSWindow
+typedef NS_OPTIONS(NSUInteger, NSWindowStyleMask){
+    NSWindowStyleMaskBorderless = 0,
+    NSWindowStyleMaskTitled = 1 << 0,
+    NSWindowStyleMaskClosable = 1 << 1,
+    NSWindowStyleMaskMiniaturizable = 1 << 2,
+    NSWindowStyleMaskResizable = 1 << 3,
+    NSWindowStyleMaskFullSizeContentView API_AVAILABLE(macos(10.10)) = 1 << 15,
+};
+
+typedef NS_ENUM(NSUInteger, NSBackingStoreType){
+    NSBackingStoreRetained = 0,
+    NSBackingStoreNonretained = 1,
+    NSBackingStoreBuffered = 2,
+};
+
+typedef NS_ENUM(NSInteger, NSWindowTitleVisibility){
+    NSWindowTitleVisible = 0,
+    NSWindowTitleHidden = 1,
+} API_AVAILABLE(macos(10.10));
+
+typedef NS_ENUM(NSUInteger, NSWindowButton){
+    NSWindowCloseButton,
+    NSWindowMiniaturizeButton,
+    NSWindowZoomButton,
+};
+
+@protocol NSWindowDelegate;
+
+@interface NSWindow : NSResponder
+- (instancetype)initWithContentRect:(NSRect)contentRect
+                          styleMask:(NSWindowStyleMask)style
+                            backing:(NSBackingStoreType)backingStoreType
+                              defer:(BOOL)flag;
+@property(copy) NSString* title;
+@property NSWindowTitleVisibility titleVisibility API_AVAILABLE(macos(10.10));
+@property BOOL titlebarAppearsTransparent API_AVAILABLE(macos(10.10));
+@property(nullable, weak) id<NSWindowDelegate> delegate;
+@property(nullable, strong) __kindof NSView* contentView;
+@property(readonly) NSRect frame;
+@property NSSize contentMinSize;
+@property(getter=isOpaque) BOOL opaque;
+@property(null_resettable, copy) NSColor* backgroundColor;
+@property BOOL hasShadow;
+@property(getter=isReleasedWhenClosed) BOOL releasedWhenClosed;
+@property(getter=isMovableByWindowBackground) BOOL movableByWindowBackground;
+@property(nullable, readonly, strong) NSScreen* screen;
+@property(readonly, getter=isKeyWindow) BOOL keyWindow;
+@property(readonly, getter=isVisible) BOOL visible;
+@property(readonly, getter=isZoomed) BOOL zoomed;
+@property(nullable, readonly, strong) NSWindow* attachedSheet;
+- (NSRect)contentRectForFrameRect:(NSRect)frameRect;
+- (void)setFrameTopLeftPoint:(NSPoint)point;
+- (nullable NSButton*)standardWindowButton:(NSWindowButton)b;
+- (BOOL)makeFirstResponder:(nullable NSResponder*)responder;
+- (void)makeKeyAndOrderFront:(nullable id)sender;
+- (void)orderFront:(nullable id)sender;
+- (void)close;
+- (void)deminiaturize:(nullable id)sender;
+- (void)zoom:(nullable id)sender;
+- (void)performClose:(nullable id)sender;
+- (void)performMiniaturize:(nullable id)sender;
+- (void)performZoom:(nullable id)sender;
+- (void)toggleFullScreen:(nullable id)sender API_AVAILABLE(macos(10.7));
+- (void)performWindowDragWithEvent:(NSEvent*)event API_AVAILABLE(macos(10.11));
+- (void)endSheet:(NSWindow*)sheetWindow
+      returnCode:(NSModalResponse)returnCode API_AVAILABLE(macos(10.9));
+@end
+
+@protocol NSWindowDelegate <NSObject>
+@optional
+- (BOOL)windowShouldClose:(NSWindow*)sender;
+- (void)windowWillClose:(NSNotification*)notification;
+- (void)windowDidResize:(NSNotification*)notification;
+- (void)windowDidEnterFullScreen:(NSNotification*)notification API_AVAILABLE(macos(10.7));
+- (void)windowDidExitFullScreen:(NSNotification*)notification API_AVAILABLE(macos(10.7));
+@end
+
+// NSMenu
+@interface NSMenu : NSObject <NSCopying>
+- (instancetype)initWithTitle:(NSString*)title NS_DESIGNATED_INITIALIZER;
+- (void)addItem:(NSMenuItem*)newItem;
+@end
+
+@interface NSMenuItem : NSObject <NSCopying>
++ (NSMenuItem*)separatorItem;
+- (instancetype)initWithTitle:(NSString*)string
+                       action:(nullable SEL)selector
+                keyEquivalent:(NSString*)charCode NS_DESIGNATED_INITIALIZER;
+@property(nullable, strong) NSMenu* submenu;
+@property(nullable, weak) id target;
+@property(nullable, strong) id representedObject;
+@property NSEventModifierFlags keyEquivalentModifierMask;
+@end
+
+// NSAlert
+static const NSModalResponse NSAlertFirstButtonReturn = 1000;
+
+@interface NSAlert : NSObject
+@property(copy) NSString* messageText;
+@property(nullable, strong) NSView* accessoryView;
+@property(readonly, strong) NSWindow* window;
+- (NSButton*)addButtonWithTitle:(NSString*)title;
+- (void)beginSheetModalForWindow:(NSWindow*)sheetWindow
+               completionHandler:(void (^_Nullable)(NSModalResponse returnCode))handler
+    API_AVAILABLE(macos(10.9));
+@end
+
+// NSSavePanel, NSOpenPanel
+@class UTType;
+
+@interface NSSavePanel : NSWindow
++ (NSSavePanel*)savePanel;
+@property(nullable, readonly, copy) NSURL* URL;
+@property(null_resettable, copy) NSString* message;
+@property(copy) NSArray<UTType*>* allowedContentTypes API_AVAILABLE(macos(11.0));
+- (void)beginSheetModalForWindow:(NSWindow*)window
+               completionHandler:(void (^)(NSModalResponse result))handler
+    API_AVAILABLE(macos(10.6));
+@end
+
+@interface NSOpenPanel : NSSavePanel
++ (NSOpenPanel*)openPanel;
+@property(readonly) NSArray<NSURL*>* URLs;
+@property BOOL canChooseFiles;
+@property BOOL canChooseDirectories;
+@property BOOL allowsMultipleSelection;
+@end
+
+// NSVisualEffectView
+typedef NS_ENUM(NSInteger, NSVisualEffectMaterial){
+    NSVisualEffectMaterialHUDWindow API_AVAILABLE(macos(10.14)) = 13,
+} API_AVAILABLE(macos(10.10));
+
+typedef NS_ENUM(NSInteger, NSVisualEffectBlendingMode){
+    NSVisualEffectBlendingModeBehindWindow,
+    NSVisualEffectBlendingModeWithinWindow,
+} API_AVAILABLE(macos(10.10));
+
+typedef NS_ENUM(NSInteger, NSVisualEffectState){
+    NSVisualEffectStateFollowsWindowActiveState,
+    NSVisualEffectStateActive,
+    NSVisualEffectStateInactive,
+} API_AVAILABLE(macos(10.10));
+
+API_AVAILABLE(macos(10.10))
+@interface NSVisualEffectView : NSView
+@property NSVisualEffectMaterial material;
+@property NSVisualEffectBlendingMode blendingMode;
+@property NSVisualEffectState state;
+@end
+
+// NSGlassEffectView
+typedef NS_ENUM(NSInteger, NSGlassEffectViewStyle){
+    NSGlassEffectViewStyleRegular,
+    NSGlassEffectViewStyleClear,
+} API_AVAILABLE(macos(26.0));
+
+API_AVAILABLE(macos(26.0))
+@interface NSGlassEffectView : NSView
+@property(nullable, strong) NSView* contentView;
+@property CGFloat cornerRadius;
+@property(nullable, copy) NSColor* tintColor;
+@property NSGlassEffectViewStyle style;
+@end
+
+NS_ASSUME_NONNULL_END
