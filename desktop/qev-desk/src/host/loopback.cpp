@@ -1,6 +1,7 @@
 #include "loopback.hpp"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -33,8 +34,11 @@ bool connect_finished_well(int fd, std::chrono::milliseconds deadline) {
 }  // namespace
 
 bool loopback_port_taken(std::uint16_t port, std::chrono::milliseconds deadline) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  // Flags set one by one: macOS has no SOCK_CLOEXEC or SOCK_NONBLOCK.
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return false;
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
