@@ -6,6 +6,7 @@
 #include <array>
 #include <utility>
 
+#include "exit_cleanup.hpp"
 #include "host/bundle.hpp"
 #include "host/status.hpp"
 #include "update/commands.hpp"
@@ -50,6 +51,7 @@ void relaunch_app(const AppHandle& app, const Call& call) {
   }
   if (!app->shell || !app->shell->request_exit(0)) {
     if (auto* host = app->records.get<host::HostState>()) host::on_main_window_destroyed(*host);
+    proc::end_of_application();
     _exit(0);
   }
   call.responder->resolve("null");

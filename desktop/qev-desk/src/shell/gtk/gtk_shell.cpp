@@ -270,19 +270,14 @@ RunResult run(const Config& config, Handlers handlers,
     return {1, std::string("cannot open display: ") + (display ? display : "")};
   }
   // A lost X connection (the server gone, or the window killed by another
-  // client) and an X error outside GDK's traps cannot return to the event
-  // loop; Xlib and GDK would exit at once. End the way every other exit
-  // does, then leave with their status.
+  // client) cannot return to the event loop, and GDK's own handler leaves with
+  // _exit. End the way every other exit does first. Protocol errors stay with
+  // GDK: its handler is what makes its error traps work, and an untrapped
+  // error leaves through exit() or abort(), which the exit clean-up and the
+  // crash handlers already cover.
   if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
     XSetIOErrorHandler(+[](Display*) -> int {
       g_printerr("KELVO Desk lost its connection to the display\n");
-      proc::end_of_application();
-      _exit(1);
-    });
-    XSetErrorHandler(+[](Display* display, XErrorEvent* error) -> int {
-      char text[128] = "";
-      XGetErrorText(display, error->error_code, text, sizeof text);
-      g_printerr("KELVO Desk received an X error: %s\n", text);
       proc::end_of_application();
       _exit(1);
     });
