@@ -13,7 +13,8 @@ release=desktop/qev-desk/release
 build="build-release"
 
 bash "$release/fetch_node.sh"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_OSX_DEPLOYMENT_TARGET=14.0 "$@"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_OSX_DEPLOYMENT_TARGET=14.0 \
+  -DOPENSSL_ROOT_DIR="$(brew --prefix openssl@3)" "$@"
 cmake --build "$build"
 app="$build/mac/KELVO Desk.app"
 bash "$release/sign_app.sh" "$app"

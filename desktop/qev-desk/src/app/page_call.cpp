@@ -18,4 +18,13 @@ std::optional<PageCall> read_page_call(std::string_view message) {
   return PageCall{std::move(*origin), std::move(*name), std::move(*args)};
 }
 
+std::string result_answer(std::string_view result_json) {
+  return "1" + std::string(result_json);
+}
+
+std::string rejection_answer(std::string_view message) {
+  return "0" + nlohmann::json(std::string(message))
+                   .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 }  // namespace qev::app

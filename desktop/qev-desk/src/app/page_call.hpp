@@ -18,6 +18,11 @@ struct PageCall {
   std::string origin, name, args;
 };
 
+// What a responder hands back to the relay: "1" + the result's JSON, or "0" +
+// the rejection message as a JSON string (invalid UTF-8 replaced).
+std::string result_answer(std::string_view result_json);
+std::string rejection_answer(std::string_view message);
+
 // nullopt for anything else: too large, not JSON, a field missing or not a
 // string, an empty name.
 std::optional<PageCall> read_page_call(std::string_view message);

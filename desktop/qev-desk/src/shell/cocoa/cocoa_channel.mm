@@ -1,5 +1,4 @@
 #include <atomic>
-#include <nlohmann/json.hpp>
 
 #include "cocoa_shell.hpp"
 #include "page_bridge.hpp"
@@ -55,12 +54,8 @@ class ReplyResponder final : public Responder {
     shell_.queue().post([reply] { (void)reply; });
   }
 
-  void resolve(std::string result_json) override { answer("1" + result_json); }
-  void reject(std::string message) override {
-    std::string text = "0";
-    text += nlohmann::json(message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    answer(std::move(text));
-  }
+  void resolve(std::string result_json) override { answer(app::result_answer(result_json)); }
+  void reject(std::string message) override { answer(app::rejection_answer(message)); }
 
  private:
   void answer(std::string text) {

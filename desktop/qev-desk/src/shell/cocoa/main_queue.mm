@@ -2,34 +2,10 @@
 
 #import <dispatch/dispatch.h>
 
-namespace qev::shell::cocoa {
+namespace qev::shell {
 
-bool MainQueue::post(std::function<void()> work) {
-  std::lock_guard lock(mutex_);
-  if (closed_) return false;
-  work_.push_back(std::move(work));
-  if (!scheduled_) {
-    scheduled_ = true;
-    dispatch_async_f(dispatch_get_main_queue(), this, &MainQueue::drain);
-  }
-  return true;
+void schedule_drain(MainQueue& queue) {
+  dispatch_async_f(dispatch_get_main_queue(), &queue, &MainQueue::drain);
 }
 
-void MainQueue::close() {
-  std::lock_guard lock(mutex_);
-  closed_ = true;
-  work_.clear();
-}
-
-void MainQueue::drain(void* self) {
-  auto* queue = static_cast<MainQueue*>(self);
-  std::deque<std::function<void()>> batch;
-  {
-    std::lock_guard lock(queue->mutex_);
-    batch.swap(queue->work_);
-    queue->scheduled_ = false;
-  }
-  for (auto& work : batch) work();
-}
-
-}  // namespace qev::shell::cocoa
+}  // namespace qev::shell

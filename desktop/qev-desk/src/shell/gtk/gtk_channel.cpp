@@ -1,5 +1,4 @@
 #include <atomic>
-#include <nlohmann/json.hpp>
 
 #include "gtk_shell.hpp"
 #include "page_bridge.hpp"
@@ -27,12 +26,8 @@ class ReplyResponder final : public Responder {
     if (shell_.queue().on_main_thread() || !shell_.queue().post(release)) release();
   }
 
-  void resolve(std::string result_json) override { answer("1" + result_json); }
-  void reject(std::string message) override {
-    std::string text = "0";
-    text += nlohmann::json(message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    answer(std::move(text));
-  }
+  void resolve(std::string result_json) override { answer(app::result_answer(result_json)); }
+  void reject(std::string message) override { answer(app::rejection_answer(message)); }
 
  private:
   static void send(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {

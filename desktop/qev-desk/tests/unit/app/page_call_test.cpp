@@ -29,4 +29,10 @@ TEST(PageCall, AnythingElseIsRefused) {
     EXPECT_EQ(read_page_call(message), std::nullopt) << message.substr(0, 80);
 }
 
+TEST(PageCall, AnswersCarryTheirKindAndValidJson) {
+  EXPECT_EQ(qev::app::result_answer(R"({"ok":true})"), R"(1{"ok":true})");
+  EXPECT_EQ(qev::app::rejection_answer("Command \"x\" not found"), R"(0"Command \"x\" not found")");
+  EXPECT_EQ(qev::app::rejection_answer("bad \xff byte"), "0\"bad \xEF\xBF\xBD byte\"");
+}
+
 }  // namespace

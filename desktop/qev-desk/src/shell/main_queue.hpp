@@ -5,9 +5,9 @@
 #include <mutex>
 #include <thread>
 
-namespace qev::shell::gtk {
+namespace qev::shell {
 
-// Work handed to the GTK main thread from any thread, run in the order posted.
+// Work handed to the main thread from any thread, run in the order posted.
 // Made on the main thread.
 class MainQueue {
  public:
@@ -15,10 +15,10 @@ class MainQueue {
   // False once the event loop has ended.
   bool post(std::function<void()> work);
   void close();
+  // Runs what has been posted so far; main thread.
+  static void drain(void* queue);
 
  private:
-  static int drain(void* self);
-
   const std::thread::id main_thread_ = std::this_thread::get_id();
   std::mutex mutex_;
   std::deque<std::function<void()>> work_;
@@ -26,4 +26,8 @@ class MainQueue {
   bool closed_ = false;
 };
 
-}  // namespace qev::shell::gtk
+// Has the event loop call MainQueue::drain(&queue) once, soon. Each backend
+// defines it with its own loop's call; any thread.
+void schedule_drain(MainQueue& queue);
+
+}  // namespace qev::shell
