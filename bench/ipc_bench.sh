@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Page command round trip (update_job_status from a page, 2,000 calls) against
+# Page command round trip (update_job_status from a page, 5,000 calls) against
 # the engine's bare script-message round trip, measured in the same run.
 #   bench/ipc_bench.sh [BUILD_DIR]
 set -euo pipefail

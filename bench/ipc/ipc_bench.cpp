@@ -1,7 +1,7 @@
 // Page command round trip against the engine's bare script-message round trip,
-// both measured by the same page in the same run: 2,000 sequential calls of
+// both measured by the same page in the same run: 5,000 sequential calls of
 // qev.invoke("update_job_status") through the real shell, the real permission
-// check and the real dispatcher, and 2,000 postMessage round trips to a
+// check and the real dispatcher, and 5,000 postMessage round trips to a
 // script-message handler that replies at once.
 
 #include <iostream>
@@ -15,13 +15,13 @@
 
 namespace {
 
-// The engine's clock is coarse (1 ms), so calls are timed in batches of twenty
+// The engine's clock is coarse (1 ms), so calls are timed in batches of fifty
 // and each batch gives one per-call figure. Batches of the two kinds take
 // turns, so that a change in the machine's pace falls on both alike.
 constexpr char kBenchPage[] = R"js((function () {
   if (window.__benchStarted || document.readyState !== "complete") return;
   window.__benchStarted = true;
-  const rounds = 100, perBatch = 20;
+  const rounds = 100, perBatch = 50;
   const stats = (samples) => {
     samples.sort((a, b) => a - b);
     return { median: samples[Math.floor(samples.length / 2)], p99: samples[Math.floor(samples.length * 0.99)] };
