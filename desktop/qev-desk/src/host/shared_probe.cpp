@@ -26,19 +26,23 @@ bool shared_login_ok(const std::string& curl, std::string_view base) {
   }
   if (answer.valid()) return answer.get();
 
+  // The entry goes before the answer is given: a caller that comes after the
+  // probe has ended must start a new one, not take this answer.
+  auto settle = [&] {
+    std::lock_guard lock(mutex);
+    in_flight.erase(key);
+  };
   bool up = false;
   try {
     up = login_ok(curl, base);
   } catch (...) {
     // Waiters get false like any failed probe; the thrower sees its error.
+    settle();
     mine.set_value(false);
-    std::lock_guard lock(mutex);
-    in_flight.erase(key);
     throw;
   }
+  settle();
   mine.set_value(up);
-  std::lock_guard lock(mutex);
-  in_flight.erase(key);
   return up;
 }
 
