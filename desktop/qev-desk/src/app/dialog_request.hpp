@@ -6,6 +6,10 @@
 
 namespace qev::app {
 
+// One page dialog at a time: a page that asks for another while one is open
+// is refused at once with this, so dialogs can neither pile up nor nest.
+inline constexpr std::string_view kDialogBusy = "Another dialog is already open.";
+
 // What a page's dialog call asks for, as the page bridge sends it:
 // {"message": …, "options": {"title": …}}. Fields that are missing or not
 // text are left out; each backend fills in its own default title.

@@ -43,14 +43,13 @@ bool show_page_dialog(CocoaShell& shell, NSSavePanel* panel,
 }
 
 bool CocoaShell::begin_dialog(NSWindow* sheet) {
-  if (!dialog_slot_.try_open()) return false;
+  if (open_dialog_) return false;
   open_dialog_ = sheet;
   return true;
 }
 
 void CocoaShell::end_dialog() {
   open_dialog_ = nil;
-  dialog_slot_.close();
 }
 
 }  // namespace qev::shell::cocoa

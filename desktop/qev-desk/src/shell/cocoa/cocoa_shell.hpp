@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "dialog_slot.hpp"
 #include "main_queue.hpp"
 #include "shell/shell.hpp"
 
@@ -84,7 +83,6 @@ class CocoaShell final : public Shell {
   NSEvent* _Nullable last_mouse_down_ = nil;
   std::unique_ptr<glass::AppKit> appkit_;
   std::string committed_url_;  // the page showing now, not one still loading
-  app::DialogSlot dialog_slot_;
   NSWindow* _Nullable open_dialog_ = nil;
   std::atomic<bool> alive_{false};
   bool fullscreen_ = false;

@@ -42,14 +42,13 @@ bool show_page_dialog(GtkShell& shell, GtkWidget* dialog,
 }
 
 bool GtkShell::begin_dialog(GtkWidget* dialog) {
-  if (!dialog_slot_.try_open()) return false;
+  if (open_dialog_) return false;
   open_dialog_ = dialog;
   return true;
 }
 
 void GtkShell::end_dialog() {
   open_dialog_ = nullptr;
-  dialog_slot_.close();
 }
 
 }  // namespace qev::shell::gtk

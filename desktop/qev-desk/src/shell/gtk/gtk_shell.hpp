@@ -7,7 +7,6 @@
 #include <functional>
 #include <string>
 
-#include "dialog_slot.hpp"
 #include "main_queue.hpp"
 #include "shell/shell.hpp"
 
@@ -67,7 +66,6 @@ class GtkShell final : public Shell {
   GtkAccelGroup* accelerators_ = nullptr;
   WebKitWebView* view_ = nullptr;
   std::string committed_uri_;  // the page showing now, not one still loading
-  app::DialogSlot dialog_slot_;
   GtkWidget* open_dialog_ = nullptr;
   std::atomic<bool> alive_{false};
   bool fullscreen_ = false;
