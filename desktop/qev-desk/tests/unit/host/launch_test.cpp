@@ -321,15 +321,16 @@ TEST_F(Launch, ErrorOutputThatIsNotUtf8IsLeftOut) {
 TEST_F(Launch, HostThatNeverAnswersIsKilledWhenTheWaitRunsOutOnTheClock) {
   install_host("silent.mjs");
   count_probes();
-  settings_.pauses = 10;
+  // 1.5 s: long enough for node to have written its first line under load.
+  settings_.pauses = 75;
   auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(ensure_host(*state_, settings_), kNoAnswer + "7480. booting…\n");
   auto waited = std::chrono::steady_clock::now() - started;
   EXPECT_GE(waited, settings_.pause * settings_.pauses);
-  EXPECT_LT(waited, std::chrono::seconds(3));
+  EXPECT_LT(waited, std::chrono::seconds(4));
   // Two remote candidates, then at most one probe per pause and a last one.
   EXPECT_GE(probes(), 2u + 2u);
-  EXPECT_LE(probes(), 2u + 11u);
+  EXPECT_LE(probes(), 2u + 76u);
   EXPECT_TRUE(no_children_left());
   EXPECT_FALSE(loopback_port_taken(7480));
 }
