@@ -10,7 +10,7 @@ build="${1:-build}"
 runs="${2:-5}"
 command -v surf >/dev/null || { echo "needs surf: apt-get install -y surf" >&2; exit 2; }
 probe="$build/desktop/qev-desk/tests/boot_probe"
-app="$build/desktop/qev-desk/src/app/qev-desk"
+app="$build/desktop/qev-desk/src/startup/qev-desk"
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
 runs="${2:-5}"
-app="$(cd "$build" && pwd)/desktop/qev-desk/src/app/qev-desk"
+app="$(cd "$build" && pwd)/desktop/qev-desk/src/startup/qev-desk"
 work=$(mktemp -d)
 export HOME="$work/home" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 export PATH="$PWD/desktop/qev-desk/tools/macos:$PATH"

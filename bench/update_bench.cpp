@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "feed.hpp"
-#include "job.hpp"
+#include "update/feed.hpp"
+#include "update/job.hpp"
 #include "loopback_server.hpp"
-#include "process.hpp"
+#include "core/process.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
 root="$PWD"
-app="$root/build/desktop/qev-desk/src/app/qev-desk"
+app="$root/build/desktop/qev-desk/src/startup/qev-desk"
 # Linux stands in for the Mac's sw_vers and sysctl; df is the real one.
 export PATH="$root/desktop/qev-desk/tools/macos:$PATH"
 

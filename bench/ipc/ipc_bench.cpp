@@ -6,11 +6,11 @@
 
 #include <iostream>
 
-#include "app_context.hpp"
-#include "assets.hpp"
-#include "commands.hpp"
-#include "gtk/gtk_shell.hpp"
-#include "shell_config.hpp"
+#include "app/app_context.hpp"
+#include "model/assets.hpp"
+#include "app/commands.hpp"
+#include "shell/gtk/gtk_shell.hpp"
+#include "startup/shell_config.hpp"
 #include "update/job.hpp"
 
 namespace {

@@ -20,10 +20,10 @@
 #include <regex>
 #include <string>
 
-#include "build_settings.hpp"
-#include "feed_reader.hpp"
-#include "feed_update.hpp"
-#include "version.hpp"
+#include "core/build_settings.hpp"
+#include "update/feed_reader.hpp"
+#include "update/feed_update.hpp"
+#include "update/version.hpp"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "guarded.hpp"
+#include "core/guarded.hpp"
 #include "host/host_state.hpp"
 #include "preflight/preflight.hpp"
-#include "records.hpp"
+#include "app/records.hpp"
 #include "shell/shell.hpp"
 #include "update/context.hpp"
 

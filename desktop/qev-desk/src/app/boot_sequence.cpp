@@ -1,7 +1,7 @@
-#include "boot_sequence.hpp"
+#include "app/boot_sequence.hpp"
 
-#include "desk_url.hpp"
-#include "page_scripts.hpp"
+#include "app/desk_url.hpp"
+#include "app/page_scripts.hpp"
 
 namespace qev::app {
 namespace {

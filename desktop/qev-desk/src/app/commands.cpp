@@ -1,4 +1,4 @@
-#include "commands.hpp"
+#include "app/commands.hpp"
 
 #include <unistd.h>
 
@@ -6,12 +6,12 @@
 #include <array>
 #include <utility>
 
-#include "exit_cleanup.hpp"
-#include "host/bundle.hpp"
+#include "core/exit_cleanup.hpp"
+#include "core/bundle.hpp"
 #include "host/status.hpp"
 #include "update/commands.hpp"
 #include "update/info.hpp"
-#include "worker_pool.hpp"
+#include "core/worker_pool.hpp"
 
 namespace qev::app {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "app_context.hpp"
+#include "app/app_context.hpp"
 
 namespace qev::app {
 

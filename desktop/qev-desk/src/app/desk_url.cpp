@@ -1,4 +1,4 @@
-#include "desk_url.hpp"
+#include "app/desk_url.hpp"
 
 #include <curl/curl.h>
 

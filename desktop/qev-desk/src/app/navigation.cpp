@@ -1,7 +1,7 @@
-#include "navigation.hpp"
+#include "app/navigation.hpp"
 
-#include "desk_url.hpp"
-#include "menu_model.hpp"
+#include "app/desk_url.hpp"
+#include "model/menu_model.hpp"
 
 namespace qev::app {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app_context.hpp"
+#include "app/app_context.hpp"
 
 namespace qev::app {
 

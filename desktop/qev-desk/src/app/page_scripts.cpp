@@ -1,4 +1,4 @@
-#include "page_scripts.hpp"
+#include "app/page_scripts.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "exit_cleanup.hpp"
+#include "core/exit_cleanup.hpp"
 
 #include <signal.h>
 #include <sys/wait.h>

@@ -1,6 +1,6 @@
-#include "process.hpp"
+#include "core/process.hpp"
 
-#include "exit_cleanup.hpp"
+#include "core/exit_cleanup.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

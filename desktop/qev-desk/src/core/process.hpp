@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "sys_error.hpp"
+#include "core/sys_error.hpp"
 
 namespace qev::proc {
 

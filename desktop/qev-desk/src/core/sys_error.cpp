@@ -1,4 +1,4 @@
-#include "sys_error.hpp"
+#include "core/sys_error.hpp"
 
 #include <cstring>
 

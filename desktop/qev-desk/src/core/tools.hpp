@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "build_settings.hpp"
+#include "core/build_settings.hpp"
 
 namespace qev {
 

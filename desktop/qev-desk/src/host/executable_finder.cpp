@@ -1,4 +1,4 @@
-#include "executable_finder.hpp"
+#include "host/executable_finder.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
-#include "host_state.hpp"
+#include "host/host_state.hpp"
 
 #include <cstdlib>
 
-#include "text.hpp"
+#include "core/text.hpp"
 
 namespace qev::host {
 

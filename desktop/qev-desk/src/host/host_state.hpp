@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "guarded.hpp"
-#include "process.hpp"
+#include "core/guarded.hpp"
+#include "core/process.hpp"
 
 namespace qev::host {
 

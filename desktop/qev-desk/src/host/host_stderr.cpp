@@ -1,4 +1,4 @@
-#include "host_stderr.hpp"
+#include "host/host_stderr.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "process.hpp"
+#include "core/process.hpp"
 
 namespace qev::host {
 

@@ -1,4 +1,4 @@
-#include "launch.hpp"
+#include "host/launch.hpp"
 
 #include <sys/stat.h>
 
@@ -11,7 +11,7 @@
 #include "host/host_stderr.hpp"
 #include "host/loopback.hpp"
 #include "host/probe.hpp"
-#include "text.hpp"
+#include "core/text.hpp"
 
 namespace qev::host {
 namespace {

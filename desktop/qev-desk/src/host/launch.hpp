@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "build_settings.hpp"
-#include "home.hpp"
-#include "host/bundle.hpp"
+#include "core/build_settings.hpp"
+#include "core/home.hpp"
+#include "core/bundle.hpp"
 #include "host/host_state.hpp"
 #include "host/loopback.hpp"
 

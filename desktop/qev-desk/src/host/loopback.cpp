@@ -1,4 +1,4 @@
-#include "loopback.hpp"
+#include "host/loopback.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

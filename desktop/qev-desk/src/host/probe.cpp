@@ -1,9 +1,9 @@
-#include "probe.hpp"
+#include "host/probe.hpp"
 
 #include <variant>
 
-#include "process.hpp"
-#include "text.hpp"
+#include "core/process.hpp"
+#include "core/text.hpp"
 
 namespace qev::host {
 

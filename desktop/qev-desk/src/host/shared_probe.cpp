@@ -1,10 +1,10 @@
-#include "shared_probe.hpp"
+#include "host/shared_probe.hpp"
 
 #include <future>
 #include <map>
 #include <mutex>
 
-#include "probe.hpp"
+#include "host/probe.hpp"
 
 namespace qev::host {
 

@@ -1,4 +1,4 @@
-#include "status.hpp"
+#include "host/status.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "measure.hpp"
+#include "preflight/measure.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <system_error>
 #include <variant>
 
-#include "process.hpp"
-#include "text.hpp"
+#include "core/process.hpp"
+#include "core/text.hpp"
 
 namespace qev::preflight {
 namespace {

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "build_settings.hpp"
-#include "home.hpp"
+#include "core/build_settings.hpp"
+#include "core/home.hpp"
 #include "preflight/report.hpp"
 
 namespace qev::preflight {

@@ -1,4 +1,4 @@
-#include "report.hpp"
+#include "preflight/report.hpp"
 
 namespace qev::preflight {
 

@@ -1,4 +1,4 @@
-#include "size_text.hpp"
+#include "preflight/size_text.hpp"
 
 #include <charconv>
 

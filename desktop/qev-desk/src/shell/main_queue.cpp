@@ -1,4 +1,4 @@
-#include "main_queue.hpp"
+#include "shell/main_queue.hpp"
 
 namespace qev::shell {
 

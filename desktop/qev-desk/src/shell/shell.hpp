@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "assets.hpp"
-#include "glass.hpp"
-#include "menu_model.hpp"
-#include "permissions.hpp"
-#include "window_definition.hpp"
+#include "model/assets.hpp"
+#include "model/glass.hpp"
+#include "model/menu_model.hpp"
+#include "model/permissions.hpp"
+#include "model/window_definition.hpp"
 
 namespace qev::shell {
 

@@ -1,13 +1,13 @@
-#include "apply.hpp"
+#include "update/apply.hpp"
 
 #include <filesystem>
 #include <system_error>
 
-#include "bundle.hpp"
-#include "process.hpp"
-#include "signature.hpp"
-#include "text.hpp"
-#include "text_argument.hpp"
+#include "core/bundle.hpp"
+#include "core/process.hpp"
+#include "update/signature.hpp"
+#include "core/text.hpp"
+#include "update/text_argument.hpp"
 
 namespace qev::update {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "context.hpp"
-#include "outcome.hpp"
+#include "update/context.hpp"
+#include "update/outcome.hpp"
 
 namespace qev::update {
 

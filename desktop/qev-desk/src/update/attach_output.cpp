@@ -1,6 +1,6 @@
-#include "attach_output.hpp"
+#include "update/attach_output.hpp"
 
-#include "text.hpp"
+#include "core/text.hpp"
 
 namespace qev::update {
 namespace {

@@ -1,14 +1,14 @@
-#include "commands.hpp"
+#include "update/commands.hpp"
 
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <thread>
 
-#include "apply.hpp"
-#include "bundle.hpp"
-#include "feed_update.hpp"
-#include "sys_error.hpp"
-#include "text.hpp"
+#include "update/apply.hpp"
+#include "core/bundle.hpp"
+#include "update/feed_update.hpp"
+#include "core/sys_error.hpp"
+#include "core/text.hpp"
 
 namespace qev::update {
 namespace {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "context.hpp"
-#include "job.hpp"
+#include "update/context.hpp"
+#include "update/job.hpp"
 
 namespace qev::update {
 

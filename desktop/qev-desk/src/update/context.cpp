@@ -1,8 +1,8 @@
-#include "context.hpp"
+#include "update/context.hpp"
 
-#include "build_settings.hpp"
-#include "bundle.hpp"
-#include "platform_paths.hpp"
+#include "core/build_settings.hpp"
+#include "core/bundle.hpp"
+#include "update/platform_paths.hpp"
 
 namespace qev::update {
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "build_settings.hpp"
-#include "feed.hpp"
-#include "tools.hpp"
+#include "core/build_settings.hpp"
+#include "update/feed.hpp"
+#include "core/tools.hpp"
 
 namespace qev::update {
 

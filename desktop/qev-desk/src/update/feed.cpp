@@ -1,8 +1,8 @@
-#include "feed.hpp"
+#include "update/feed.hpp"
 
-#include "build_settings.hpp"
-#include "process.hpp"
-#include "text.hpp"
+#include "core/build_settings.hpp"
+#include "core/process.hpp"
+#include "core/text.hpp"
 
 namespace qev::update {
 namespace {

@@ -1,18 +1,18 @@
-#include "feed_update.hpp"
+#include "update/feed_update.hpp"
 
 #include <filesystem>
 #include <system_error>
 #include <thread>
 
-#include "apply.hpp"
-#include "attach_output.hpp"
-#include "exit_cleanup.hpp"
-#include "feed.hpp"
-#include "mount.hpp"
-#include "process.hpp"
-#include "text.hpp"
-#include "text_argument.hpp"
-#include "version.hpp"
+#include "update/apply.hpp"
+#include "update/attach_output.hpp"
+#include "core/exit_cleanup.hpp"
+#include "update/feed.hpp"
+#include "update/mount.hpp"
+#include "core/process.hpp"
+#include "core/text.hpp"
+#include "update/text_argument.hpp"
+#include "update/version.hpp"
 
 namespace qev::update {
 namespace {

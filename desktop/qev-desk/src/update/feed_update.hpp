@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "context.hpp"
-#include "feed_reader.hpp"
-#include "job.hpp"
+#include "update/context.hpp"
+#include "update/feed_reader.hpp"
+#include "update/job.hpp"
 
 namespace qev::update {
 

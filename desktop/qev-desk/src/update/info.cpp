@@ -1,13 +1,13 @@
-#include "info.hpp"
+#include "update/info.hpp"
 
 #include <chrono>
 #include <nlohmann/json.hpp>
 
-#include "build_settings.hpp"
-#include "bundle.hpp"
-#include "feed.hpp"
-#include "text.hpp"
-#include "version.hpp"
+#include "core/build_settings.hpp"
+#include "core/bundle.hpp"
+#include "update/feed.hpp"
+#include "core/text.hpp"
+#include "update/version.hpp"
 
 namespace qev::update {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "context.hpp"
+#include "update/context.hpp"
 
 namespace qev::update {
 

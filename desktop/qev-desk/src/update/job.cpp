@@ -1,8 +1,8 @@
-#include "job.hpp"
+#include "update/job.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include "text.hpp"
+#include "core/text.hpp"
 
 namespace qev::update {
 namespace {

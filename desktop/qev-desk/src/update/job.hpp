@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "guarded.hpp"
+#include "core/guarded.hpp"
 
 namespace qev::update {
 

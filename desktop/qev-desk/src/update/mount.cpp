@@ -1,6 +1,6 @@
-#include "mount.hpp"
+#include "update/mount.hpp"
 
-#include "process.hpp"
+#include "core/process.hpp"
 
 namespace qev::update {
 

@@ -1,4 +1,4 @@
-#include "platform_paths.hpp"
+#include "update/platform_paths.hpp"
 
 #include <cstdlib>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "signature.hpp"
+#include "update/signature.hpp"
 
-#include "process.hpp"
-#include "text.hpp"
-#include "text_argument.hpp"
+#include "core/process.hpp"
+#include "core/text.hpp"
+#include "update/text_argument.hpp"
 
 namespace qev::update {
 namespace {

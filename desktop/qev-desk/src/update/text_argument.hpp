@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "text.hpp"
+#include "core/text.hpp"
 
 namespace qev::update {
 

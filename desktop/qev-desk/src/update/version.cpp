@@ -1,8 +1,8 @@
-#include "version.hpp"
+#include "update/version.hpp"
 
 #include <algorithm>
 
-#include "text.hpp"
+#include "core/text.hpp"
 
 namespace qev::update {
 namespace {

@@ -7,10 +7,10 @@
 #include <iostream>
 #include <mutex>
 
-#include "assets.hpp"
-#include "page_scripts.hpp"
+#include "model/assets.hpp"
+#include "app/page_scripts.hpp"
 #include "shell/shell.hpp"
-#include "shell_config.hpp"
+#include "startup/shell_config.hpp"
 
 namespace {
 

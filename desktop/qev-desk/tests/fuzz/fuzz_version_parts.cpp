@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "version.hpp"
+#include "update/version.hpp"
 
 // Two version texts separated by the first NUL byte.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

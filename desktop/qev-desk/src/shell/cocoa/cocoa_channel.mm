@@ -1,8 +1,8 @@
 #include <atomic>
 
-#include "cocoa_shell.hpp"
-#include "page_bridge.hpp"
-#include "page_call.hpp"
+#include "shell/cocoa/cocoa_shell.hpp"
+#include "shell/page_bridge.hpp"
+#include "model/page_call.hpp"
 
 using qev::shell::cocoa::CocoaShell;
 

@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "cocoa_shell.hpp"
+#include "shell/cocoa/cocoa_shell.hpp"
 
 namespace qev::shell::cocoa {
 namespace {

@@ -1,4 +1,4 @@
-#include "cocoa_shell.hpp"
+#include "shell/cocoa/cocoa_shell.hpp"
 
 using qev::shell::cocoa::CocoaShell;
 

@@ -3,9 +3,9 @@
 #include <functional>
 #include <map>
 
-#include "cocoa_shell.hpp"
-#include "dialog_request.hpp"
-#include "window_geometry.hpp"
+#include "shell/cocoa/cocoa_shell.hpp"
+#include "model/dialog_request.hpp"
+#include "model/window_geometry.hpp"
 
 namespace qev::shell::cocoa {
 namespace {

@@ -1,5 +1,5 @@
-#include "cocoa_shell.hpp"
-#include "content_policy.hpp"
+#include "shell/cocoa/cocoa_shell.hpp"
+#include "model/content_policy.hpp"
 
 using qev::shell::cocoa::CocoaShell;
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "main_queue.hpp"
+#include "shell/main_queue.hpp"
 #include "shell/shell.hpp"
 
 NS_ASSUME_NONNULL_BEGIN

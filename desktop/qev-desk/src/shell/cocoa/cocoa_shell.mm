@@ -1,15 +1,15 @@
-#include "cocoa_shell.hpp"
+#include "shell/cocoa/cocoa_shell.hpp"
 
 #import <dispatch/dispatch.h>
 
 #include <csignal>
 #include <future>
 
-#include "content_policy.hpp"
-#include "page_bridge.hpp"
-#include "permissions.hpp"
-#include "web_policy.hpp"
-#include "window_geometry.hpp"
+#include "model/content_policy.hpp"
+#include "shell/page_bridge.hpp"
+#include "model/permissions.hpp"
+#include "model/web_policy.hpp"
+#include "model/window_geometry.hpp"
 
 using qev::shell::cocoa::CocoaShell;
 using qev::shell::cocoa::LoadEvent;

@@ -1,8 +1,8 @@
 #include <atomic>
 
-#include "gtk_shell.hpp"
-#include "page_bridge.hpp"
-#include "page_call.hpp"
+#include "shell/gtk/gtk_shell.hpp"
+#include "shell/page_bridge.hpp"
+#include "model/page_call.hpp"
 
 namespace qev::shell::gtk {
 namespace {

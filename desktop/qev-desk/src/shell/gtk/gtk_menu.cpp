@@ -1,4 +1,4 @@
-#include "gtk_shell.hpp"
+#include "shell/gtk/gtk_shell.hpp"
 
 namespace qev::shell::gtk {
 namespace {

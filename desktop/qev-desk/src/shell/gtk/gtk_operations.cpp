@@ -3,8 +3,8 @@
 #include <functional>
 #include <map>
 
-#include "dialog_request.hpp"
-#include "gtk_shell.hpp"
+#include "model/dialog_request.hpp"
+#include "shell/gtk/gtk_shell.hpp"
 
 namespace qev::shell::gtk {
 namespace {

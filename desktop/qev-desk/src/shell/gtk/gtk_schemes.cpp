@@ -1,7 +1,7 @@
 #include <libsoup/soup.h>
 
-#include "content_policy.hpp"
-#include "gtk_shell.hpp"
+#include "model/content_policy.hpp"
+#include "shell/gtk/gtk_shell.hpp"
 
 namespace qev::shell::gtk {
 namespace {

@@ -1,4 +1,4 @@
-#include "gtk_shell.hpp"
+#include "shell/gtk/gtk_shell.hpp"
 
 #include <gdk/gdkx.h>
 #include <glib-unix.h>
@@ -6,11 +6,11 @@
 
 #include <future>
 
-#include "content_policy.hpp"
-#include "exit_cleanup.hpp"
-#include "page_bridge.hpp"
-#include "permissions.hpp"
-#include "web_policy.hpp"
+#include "model/content_policy.hpp"
+#include "core/exit_cleanup.hpp"
+#include "shell/page_bridge.hpp"
+#include "model/permissions.hpp"
+#include "model/web_policy.hpp"
 
 namespace qev::shell::gtk {
 

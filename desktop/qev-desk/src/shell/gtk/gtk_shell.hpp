@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "main_queue.hpp"
+#include "shell/main_queue.hpp"
 #include "shell/shell.hpp"
 
 namespace qev::shell::gtk {

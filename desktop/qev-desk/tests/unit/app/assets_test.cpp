@@ -1,11 +1,11 @@
-#include "assets.hpp"
+#include "model/assets.hpp"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
-#include "content_policy.hpp"
+#include "model/content_policy.hpp"
 
 namespace {
 

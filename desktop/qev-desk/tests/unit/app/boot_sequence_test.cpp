@@ -1,10 +1,10 @@
-#include "boot_sequence.hpp"
+#include "app/boot_sequence.hpp"
 
 #include <gtest/gtest.h>
 
-#include "commands.hpp"
+#include "app/commands.hpp"
 #include "fake_shell.hpp"
-#include "navigation.hpp"
+#include "app/navigation.hpp"
 #include "update/job.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "content_policy.hpp"
+#include "model/content_policy.hpp"
 
 #include <gtest/gtest.h>
 

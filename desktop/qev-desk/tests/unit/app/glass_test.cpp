@@ -1,4 +1,4 @@
-#include "glass.hpp"
+#include "model/glass.hpp"
 
 #include <gtest/gtest.h>
 

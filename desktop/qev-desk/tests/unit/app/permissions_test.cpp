@@ -1,8 +1,8 @@
-#include "permissions.hpp"
+#include "model/permissions.hpp"
 
 #include <gtest/gtest.h>
 
-#include "build_settings.hpp"
+#include "core/build_settings.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "page_scripts.hpp"
-#include "window_definition.hpp"
+#include "app/page_scripts.hpp"
+#include "model/window_definition.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "exit_cleanup.hpp"
+#include "core/exit_cleanup.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "process.hpp"
+#include "core/process.hpp"
 
 namespace {
 

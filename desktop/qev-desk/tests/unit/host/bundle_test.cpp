@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <variant>
 
-#include "host/bundle.hpp"
-#include "process.hpp"
+#include "core/bundle.hpp"
+#include "core/process.hpp"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "build_settings.hpp"
+#include "core/build_settings.hpp"
 #include "host/launch.hpp"
 #include "host/loopback.hpp"
 #include "host/probe.hpp"

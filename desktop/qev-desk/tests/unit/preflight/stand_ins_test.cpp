@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "build_settings.hpp"
+#include "core/build_settings.hpp"
 #include "fake_mac.hpp"
 #include "preflight/preflight.hpp"
 

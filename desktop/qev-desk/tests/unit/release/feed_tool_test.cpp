@@ -6,11 +6,11 @@
 #include <string>
 #include <variant>
 
-#include "feed_reader.hpp"
-#include "feed_update.hpp"
-#include "process.hpp"
+#include "update/feed_reader.hpp"
+#include "update/feed_update.hpp"
+#include "core/process.hpp"
 #include "scratch.hpp"
-#include "version.hpp"
+#include "update/version.hpp"
 
 namespace {
 

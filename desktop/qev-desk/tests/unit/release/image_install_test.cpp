@@ -10,7 +10,7 @@
 #include <string>
 #include <variant>
 
-#include "process.hpp"
+#include "core/process.hpp"
 #include "scratch.hpp"
 #include "update_world.hpp"
 

@@ -1,11 +1,11 @@
-#include "apply.hpp"
+#include "update/apply.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "signature.hpp"
+#include "update/signature.hpp"
 #include "update_world.hpp"
 
 namespace {

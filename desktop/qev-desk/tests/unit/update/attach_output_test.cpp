@@ -1,4 +1,4 @@
-#include "attach_output.hpp"
+#include "update/attach_output.hpp"
 
 #include <gtest/gtest.h>
 

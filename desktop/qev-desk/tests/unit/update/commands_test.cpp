@@ -1,4 +1,4 @@
-#include "commands.hpp"
+#include "update/commands.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "feed_reader.hpp"
+#include "update/feed_reader.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "feed.hpp"
+#include "update/feed.hpp"
 
 #include <gtest/gtest.h>
 

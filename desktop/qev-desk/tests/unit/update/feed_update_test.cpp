@@ -1,4 +1,4 @@
-#include "feed_update.hpp"
+#include "update/feed_update.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "process.hpp"
+#include "core/process.hpp"
 #include "update_world.hpp"
 
 namespace {

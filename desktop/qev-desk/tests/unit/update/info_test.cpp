@@ -1,4 +1,4 @@
-#include "info.hpp"
+#include "update/info.hpp"
 
 #include <gtest/gtest.h>
 

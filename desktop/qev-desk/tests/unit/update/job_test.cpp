@@ -1,11 +1,11 @@
-#include "job.hpp"
+#include "update/job.hpp"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 
-#include "text.hpp"
+#include "core/text.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "build_settings.hpp"
-#include "process.hpp"
+#include "core/build_settings.hpp"
+#include "core/process.hpp"
 
 namespace qev::testing {
 

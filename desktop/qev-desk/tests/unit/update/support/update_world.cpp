@@ -3,7 +3,7 @@
 #include <memory>
 #include <thread>
 
-#include "feed_update.hpp"
+#include "update/feed_update.hpp"
 
 namespace qev::testing {
 

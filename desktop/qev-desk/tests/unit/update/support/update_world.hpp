@@ -6,8 +6,8 @@
 #include <tuple>
 #include <vector>
 
-#include "context.hpp"
-#include "job.hpp"
+#include "update/context.hpp"
+#include "update/job.hpp"
 #include "loopback_server.hpp"
 #include "scratch.hpp"
 

@@ -1,8 +1,8 @@
-#include "bundle.hpp"
+#include "core/bundle.hpp"
 
 #include <filesystem>
 
-#include "text.hpp"
+#include "core/text.hpp"
 
 namespace qev::host {
 

@@ -1,4 +1,4 @@
-#include "web_policy.hpp"
+#include "model/web_policy.hpp"
 
 #include <cctype>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app_context.hpp"
+#include "app/app_context.hpp"
 
 namespace qev::app {
 

@@ -1,4 +1,4 @@
-#include "window_icon.hpp"
+#include "model/window_icon.hpp"
 
 extern "C" const unsigned char qev_window_icon[];
 

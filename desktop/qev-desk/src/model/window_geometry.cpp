@@ -1,4 +1,4 @@
-#include "window_geometry.hpp"
+#include "model/window_geometry.hpp"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "assets.hpp"
+#include "model/assets.hpp"
 #include "shell/shell.hpp"
 
 namespace qev::app {

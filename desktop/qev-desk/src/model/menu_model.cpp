@@ -1,4 +1,4 @@
-#include "menu_model.hpp"
+#include "model/menu_model.hpp"
 
 #include <array>
 

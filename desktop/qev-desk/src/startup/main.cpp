@@ -1,4 +1,4 @@
-#include "app/startup.hpp"
+#include "startup/startup.hpp"
 
 int main(int argc, char** argv) {
   return qev::app::run(argc, argv);

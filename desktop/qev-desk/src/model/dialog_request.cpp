@@ -1,4 +1,4 @@
-#include "dialog_request.hpp"
+#include "model/dialog_request.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "startup.hpp"
+#include "startup/startup.hpp"
 
 #include <unistd.h>
 
@@ -8,15 +8,15 @@
 #include <string_view>
 #include <thread>
 
-#include "boot_sequence.hpp"
-#include "build_settings.hpp"
-#include "commands.hpp"
-#include "exit_cleanup.hpp"
+#include "app/boot_sequence.hpp"
+#include "core/build_settings.hpp"
+#include "app/commands.hpp"
+#include "core/exit_cleanup.hpp"
 #include "host/launch.hpp"
 #include "host/status.hpp"
-#include "navigation.hpp"
-#include "page_scripts.hpp"
-#include "shell_config.hpp"
+#include "app/navigation.hpp"
+#include "app/page_scripts.hpp"
+#include "startup/shell_config.hpp"
 #include "update/job.hpp"
 
 namespace qev::app {

@@ -1,7 +1,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "bundle.hpp"
+#include "core/bundle.hpp"
 
 namespace qev::host {
 

@@ -1,4 +1,4 @@
-#include "page_call.hpp"
+#include "model/page_call.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "assets.hpp"
+#include "model/assets.hpp"
 
 #include <brotli/decode.h>
 #include <openssl/evp.h>
@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-#include "content_policy.hpp"
+#include "model/content_policy.hpp"
 
 namespace qev::assets {
 

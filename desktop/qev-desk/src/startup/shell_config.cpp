@@ -1,10 +1,10 @@
-#include "shell_config.hpp"
+#include "startup/shell_config.hpp"
 
-#include "build_settings.hpp"
-#include "content_policy.hpp"
-#include "page_scripts.hpp"
-#include "permissions.hpp"
-#include "window_icon.hpp"
+#include "core/build_settings.hpp"
+#include "model/content_policy.hpp"
+#include "app/page_scripts.hpp"
+#include "model/permissions.hpp"
+#include "model/window_icon.hpp"
 
 namespace qev::app {
 

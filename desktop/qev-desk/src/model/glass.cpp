@@ -1,4 +1,4 @@
-#include "glass.hpp"
+#include "model/glass.hpp"
 
 namespace qev::glass {
 

@@ -1,4 +1,4 @@
-#include "permissions.hpp"
+#include "model/permissions.hpp"
 
 #include <curl/curl.h>
 
@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "permissions_json.hpp"
+#include "model/permissions_json.hpp"
 
 namespace qev::acl {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "bundle.hpp"
+#include "core/bundle.hpp"
 
 namespace qev::host {
 

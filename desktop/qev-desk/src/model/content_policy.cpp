@@ -1,6 +1,6 @@
-#include "content_policy.hpp"
+#include "model/content_policy.hpp"
 
-#include "build_settings.hpp"
+#include "core/build_settings.hpp"
 
 namespace qev::app {
 namespace {
