@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/commands.hpp"
-#include "fake_shell.hpp"
 #include "app/navigation.hpp"
+#include "fake_shell.hpp"
 #include "update/job.hpp"
 
 namespace {
@@ -197,21 +197,26 @@ TEST_F(BootFixture, DispatcherMatchesNamesExactly) {
           R"(ok {"running":false,"phase":"","progress":0,"logTail":"","error":null,"done":false,"success":false})"});
 }
 
-TEST_F(BootFixture, GlassGoesOnAgainWithEveryPageLoad) {
+TEST_F(BootFixture, GlassGoesOnAgainWithEveryPageLoadAsOneEffectView) {
   struct CountingAppKit : glass::AppKit {
-    int views = 0;
+    int views = 0, updates = 0;
     bool is_main_thread() override { return true; }
     double version() override { return 2685; }
+    bool has_glass() override { return true; }
     glass::Rect host_bounds() override { return {}; }
+    bool has_effect_view() override { return views > 0; }
     void insert_glass_view(glass::Rect, long, double, unsigned long) override { ++views; }
-    void insert_vibrancy_view(glass::Rect, glass::VibrancyLook, unsigned long) override {}
+    void insert_vibrancy_view(glass::Rect, glass::VibrancyLook, unsigned long) override { ++views; }
+    void update_glass_view(long, double) override { ++updates; }
+    void update_vibrancy_view(glass::VibrancyLook) override { ++updates; }
     void set_movable_by_window_background(bool) override {}
   } appkit;
   shell.facade = &appkit;
   glass::apply(shell.appkit("main"));  // the set-up step's own call
   app::on_page_load(*app, "main");
   app::on_page_load(*app, "main");
-  EXPECT_EQ(appkit.views, 3);
+  EXPECT_EQ(appkit.views, 1);
+  EXPECT_EQ(appkit.updates, 2);
 }
 
 }  // namespace
