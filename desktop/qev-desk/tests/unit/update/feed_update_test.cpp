@@ -309,10 +309,13 @@ TEST(FeedUpdate, HostileVersionsNeverNameAPathOutsideTheTemporaryFolder) {
   }
 }
 
+// Every address names the loopback host, so that a check that lets one
+// through sends curl nowhere else.
 TEST(FeedUpdate, TheDmgReachesCurlOnlyAsAnHttpAddress) {
   for (const std::string dmg :
        {"-o/tmp/qev-owned", "--config=/etc/passwd", "file:///etc/passwd", "ftp://127.0.0.1/x.dmg",
-        " http://127.0.0.1/x.dmg", "HTTP://x", "//127.0.0.1/x.dmg", "https:x"}) {
+        " http://127.0.0.1/x.dmg", "HTTP://127.0.0.1/x.dmg", "//127.0.0.1/x.dmg",
+        "https:127.0.0.1/x.dmg"}) {
     UpdateWorld world;
     world.publish_feed(UpdateWorld::feed_json("0.1.8", dmg));
     auto job = run_recorded(world.context());
