@@ -6,15 +6,13 @@
 
 #include "host/host_state.hpp"
 #include "host/status.hpp"
-#include "loopback_server.hpp"
-#include "process_checks.hpp"
+#include "support/loopback_server.hpp"
+#include "support/process_checks.hpp"
 
 namespace {
 
 using namespace qev::host;
-using namespace qev::host::testing;
-using qev::testing::no_children_left;
-using qev::testing::running;
+using namespace qev::testing;
 
 template <class T>
 void break_lock(qev::Guarded<T>& guarded) {
@@ -84,7 +82,7 @@ TEST(HostState, BrokenPortLockSkipsOnlyThePortStore) {
 }
 
 TEST(HostStatus, ReportsTheProbeOwnershipAndBase) {
-  LoopbackServer up(Reply::status, 200);
+  LoopbackServer up({.fallback = {200}});
   std::uint16_t down = closed_port();
   struct Row {
     std::string base;
