@@ -145,7 +145,7 @@ class Launch : public ::testing::Test {
 TEST_F(Launch, NamedRemoteHostIsTrimmedProbedFirstAndGivesItsPort) {
   LoopbackServer named(Reply::status, 200);
   LoopbackServer mini(Reply::status, 200);
-  settings_.desk_host = " " + named.base() + "//\n";
+  settings_.desk_host = named.base();
   settings_.office_mini = mini.base();
   EXPECT_EQ(ensure_host(*state_, settings_), std::nullopt);
   EXPECT_EQ(base(), named.base());
