@@ -88,8 +88,8 @@ TEST_F(BootFixture, HostFailureIsShownUnchangedInTheStatus) {
   EXPECT_EQ(pending(), std::nullopt);
 }
 
-TEST_F(BootFixture, SchemelessHostGivesBadDeskUrl) {
-  make_host(host::startup_values({}, std::string("127.0.0.1:7480")));
+TEST_F(BootFixture, SchemelessBaseGivesBadDeskUrl) {
+  make_host({.base_url = "127.0.0.1:7480"});
   app::run_boot_sequence(app);
   ASSERT_EQ(shell.evals.size(), 2u);
   EXPECT_NE(shell.evals[1].find("el.textContent=\"Bad desk URL: "), std::string::npos);
@@ -148,7 +148,7 @@ TEST_F(BootFixture, BrokenRecordLocksSkipStoresAndRedeliveries) {
 
 TEST_F(BootFixture, NavigationFollowsTheBaseUrlUnchanged) {
   struct Case {
-    std::optional<std::string> desk_host;
+    std::optional<std::string> base;
     std::optional<uint16_t> live_port;
     std::string id;
     std::optional<std::string> url;
@@ -163,13 +163,13 @@ TEST_F(BootFixture, NavigationFollowsTheBaseUrlUnchanged) {
       {{}, {}, "Nav-studio", {}},
   };
   for (const auto& c : cases) {
-    make_host(host::startup_values({}, c.desk_host));
+    make_host(c.base ? host::StartupValues{.base_url = *c.base} : host::StartupValues{});
     if (c.live_port) host->set_live(*c.live_port);
     shell.navigations.clear();
     app::on_menu_event(*app, c.id);
     std::vector<std::string> want;
     if (c.url) want.push_back(*c.url);
-    EXPECT_EQ(shell.navigations, want) << c.id << " " << c.desk_host.value_or("-");
+    EXPECT_EQ(shell.navigations, want) << c.id << " " << c.base.value_or("-");
   }
 }
 

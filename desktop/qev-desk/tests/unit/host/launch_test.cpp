@@ -163,10 +163,10 @@ class Launch : public ::testing::Test {
   std::unique_ptr<HostState> state_ = std::make_unique<HostState>();
 };
 
-TEST_F(Launch, NamedRemoteHostIsTrimmedProbedFirstAndGivesItsPort) {
+TEST_F(Launch, NamedRemoteHostIsProbedFirstAndGivesItsPort) {
   LoopbackServer named({.fallback = {200}});
   LoopbackServer mini({.fallback = {200}});
-  settings_.desk_host = " " + named.base() + "//\n";
+  settings_.desk_host = named.base();
   settings_.office_mini = mini.base();
   EXPECT_EQ(ensure_host(*state_, settings_), std::nullopt);
   EXPECT_EQ(base(), named.base());

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <thread>
 
+#include "core/text.hpp"
 #include "host/probe.hpp"
 #include "host/shared_probe.hpp"
 #include "support/loopback_server.hpp"
@@ -51,6 +52,37 @@ TEST(LoginOk, NothingToReachIsFalse) {
   EXPECT_FALSE(login_ok(kCurl, ""));
   EXPECT_FALSE(login_ok(kCurl, "///"));
   EXPECT_FALSE(login_ok("/nonexistent/curl", "http://127.0.0.1:1"));
+}
+
+// A curl that notes its arguments, one a line, and answers yes.
+class RecordingCurl {
+ public:
+  RecordingCurl() {
+    char dir[] = "/tmp/qev-recording-curl-XXXXXX";
+    folder_ = mkdtemp(dir);
+    path_ = folder_ + "/curl";
+    std::ofstream(path_) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > " << folder_ << "/args\n";
+    chmod(path_.c_str(), 0755);
+  }
+  ~RecordingCurl() { std::system(("rm -rf " + folder_).c_str()); }
+  const std::string& path() const { return path_; }
+  std::string arguments() const {
+    std::ifstream log(folder_ + "/args");
+    return std::string(std::istreambuf_iterator<char>(log), {});
+  }
+
+ private:
+  std::string folder_, path_;
+};
+
+TEST(LoginOk, TheAddressFollowsDoubleDashSoItIsNeverAnOption) {
+  RecordingCurl curl;
+  for (std::string base : {"http://127.0.0.1:7480/", "-K/tmp/planted", "--config=/tmp/planted"}) {
+    EXPECT_TRUE(login_ok(curl.path(), base)) << base;
+    EXPECT_EQ(curl.arguments(), "-fsS\n-o\n/dev/null\n--max-time\n6\n--\n" +
+                                    std::string(qev::text::trim_trailing_slashes(base)) +
+                                    "/login\n");
+  }
 }
 
 TEST(LoginOk, AHostThatNeverAnswersTimesOutAfterSixSeconds) {

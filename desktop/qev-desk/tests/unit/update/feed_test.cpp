@@ -161,7 +161,7 @@ TEST(LoadFeed, ToolFailuresAreReported) {
   FeedSources sources{{"u1", "u2", "u3"}};
   EXPECT_EQ(message_of(load_feed(sources, recording)), "Could not reach the update feed.");
   EXPECT_EQ(qev::testing::read_file(scratch / "args"),
-            "-fsSL|--max-time|8|u1|\n-fsSL|--max-time|8|u2|\n-fsSL|--max-time|8|u3|\n");
+            "-fsSL|--max-time|8|--|u1|\n-fsSL|--max-time|8|--|u2|\n-fsSL|--max-time|8|--|u3|\n");
 }
 
 TEST(FeedSources, TheStandardSourcesAreTheDeskHostThenTheTwoPublishedFeeds) {
