@@ -1,8 +1,10 @@
-// Pages attacking the shell, second round: print dialogs, service workers
-// left by an earlier host, a dialog text the size of a book, and a page that
-// keeps its web process busy when the app ends.
+// Pages attacking the shell, second round: links and files dropped on the
+// window, print dialogs, service workers left by an earlier host, a dialog
+// text the size of a book, and a page that keeps its web process busy when
+// the app ends.
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync } from "node:fs";
+import { spawn } from "node:child_process";
+import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -35,6 +37,32 @@ async function withApp({ host, env = {} }, body) {
   }
 }
 
+const dragSource = process.env.QEV_DRAG_SOURCE;
+
+// Drags `uri` from a window of another program onto the middle of the app's
+// window, as a person would with a link from a browser or a file.
+async function dropOnApp(uri) {
+  const source = spawn(dragSource, [uri], { env: { ...process.env, DISPLAY: display.display }, stdio: ["ignore", "pipe", "ignore"] });
+  try {
+    await new Promise((resolve, reject) => {
+      source.stdout.on("data", (chunk) => String(chunk).includes("ready") && resolve());
+      source.once("exit", () => reject(new Error("the drag source ended")));
+    });
+    await waitFor("the drag source's window", () => xdotool(display.display, "search", "--onlyvisible", "--name", "^drag source$"));
+    const x = (...args) => xdotool(display.display, ...args);
+    x("mousemove", "--sync", "30", "20");
+    x("mousedown", "1");
+    for (const [px, py] of [[40, 25], [60, 30], [120, 80], [300, 250], [600, 450], [700, 500]]) {
+      x("mousemove", "--sync", String(px), String(py));
+      await sleep(100);
+    }
+    x("mouseup", "1");
+    await sleep(500);
+  } finally {
+    await stopProcess(source);
+  }
+}
+
 const printWindows = () =>
   (xdotool(display.display, "search", "--onlyvisible", "--name", "^Print$") ?? "").split("\n").filter(Boolean);
 
@@ -43,6 +71,39 @@ async function ended(app, limitMs) {
 }
 
 describe("hostile input", { concurrency: false }, () => {
+  test("dropped script links, files and refused links reach the page's own handler and nothing else", async () => {
+    assert.equal(await portAnswers(7480), false, "port 7480 must be free for this test");
+    const outsider = await startTestHost({ host: "127.0.0.9", pageScript: `${report} report({ outsider: true });` });
+    const folder = mkdtempSync(path.join(os.tmpdir(), "qev-drop-"));
+    writeFileSync(path.join(folder, "drop.html"),
+      `<!doctype html><script>fetch("http://127.0.0.1:7480/report", { method: "POST", mode: "no-cors", body: '{"ran":"file"}' })</script>`);
+    const host = await startTestHost({
+      port: 7480,
+      pageScript: inDesk(`report({ loaded: true });
+        let beat = 0; setInterval(() => report({ beat: ++beat }), 300);
+        window.addEventListener("drop", (e) => report({ dropped: e.dataTransfer.getData("text/plain").trim() }));`),
+    });
+    await withApp({ host }, async () => {
+      await waitFor("the desk page", () => host.reports.find((r) => r.beat), 40000);
+      const drops = [
+        `javascript:fetch("/report", { method: "POST", body: '{"ran":"script"}' })`,
+        `file://${folder}/drop.html`,
+        `${outsider.base}/elsewhere`,
+      ];
+      for (const uri of drops) {
+        await dropOnApp(uri);
+        await waitFor(`the page's drop of ${uri}`, () => host.reports.find((r) => r.dropped === uri), 10000);
+      }
+      const beats = host.reports.filter((r) => r.beat).length;
+      await sleep(1500);
+      assert.ok(host.reports.filter((r) => r.beat).length > beats, "the desk page is still showing");
+      assert.deepEqual(host.reports.filter((r) => r.ran), [], "nothing dropped ran");
+      assert.equal(host.reports.filter((r) => r.loaded).length, 1, "the desk page never reloaded");
+      assert.deepEqual(outsider.reports, [], "the refused link never loaded");
+    });
+    await outsider.stop();
+  });
+
   test("a refused page cannot print; an admitted page's print dialog is the one page dialog and SIGTERM ends it", async () => {
     const printing = inDesk(`window.print(); report({ printed: location.origin });`);
     const outsider = await startTestHost({ host: "127.0.0.9", pageScript: printing });
