@@ -19,7 +19,7 @@ host=$!
 trap 'kill $host 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 50); do curl -fsS -o /dev/null http://127.0.0.1:7480/ 2>/dev/null && break; sleep 0.1; done
 
-identifier=$(sed -n 's/.*kIdentifier\[\] = "\(.*\)";/\1/p' "$build/desktop/qev-desk/generated/build_settings.hpp")
+identifier=$(sed -n 's/.*kIdentifier\[\] = "\(.*\)";/\1/p' "$build/desktop/qev-desk/generated/core/build_settings.hpp")
 support="$HOME/Library/Application Support/$identifier"
 mkdir -p "$support"
 

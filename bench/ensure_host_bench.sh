@@ -7,9 +7,9 @@ set -euo pipefail
 runs=${1:-20}
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$repo/build}
-runner=$(find "$build" -name ensure_host_bench_runner -type f -perm -u+x -print -quit)
-if [ -z "$runner" ]; then
-  echo "ensure_host_bench_runner not found under $build (set BUILD_DIR)" >&2
+runner=$build/bench/ensure_host_bench_runner
+if [ ! -x "$runner" ]; then
+  echo "$runner is not built (build the ensure_host_bench_runner target, or set BUILD_DIR)" >&2
   exit 2
 fi
 curl=/usr/bin/curl

@@ -7,9 +7,9 @@ runs=${1:-40}
 rounds=${2:-5}
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$repo/build}
-runner=$(find "$build" -name preflight_bench_runner -type f -perm -u+x -print -quit)
-if [ -z "$runner" ]; then
-  echo "preflight_bench_runner not found under $build (set BUILD_DIR)" >&2
+runner=$build/bench/preflight_bench_runner
+if [ ! -x "$runner" ]; then
+  echo "$runner is not built (build the preflight_bench_runner target, or set BUILD_DIR)" >&2
   exit 2
 fi
 

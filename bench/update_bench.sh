@@ -9,6 +9,6 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 cmake --build "$build" --target update_bench -j "$(nproc)" >/dev/null
-bench="$(find "$build" -type f -name update_bench -perm -u+x | head -n 1)"
-[ -n "$bench" ] || { echo "update_bench was not built in $build" >&2; exit 1; }
+bench="$build/bench/update_bench"
+[ -x "$bench" ] || { echo "update_bench was not built in $build" >&2; exit 1; }
 "$bench"

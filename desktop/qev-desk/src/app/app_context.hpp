@@ -5,17 +5,16 @@
 #include <optional>
 #include <string>
 
+#include "app/records.hpp"
 #include "core/guarded.hpp"
 #include "host/host_state.hpp"
 #include "preflight/preflight.hpp"
-#include "app/records.hpp"
 #include "shell/shell.hpp"
 #include "update/context.hpp"
 
 namespace qev::app {
 
 inline constexpr char kMainLabel[] = "main";
-inline constexpr char kDefaultBase[] = "http://127.0.0.1:7480";
 
 struct LastPreflight {
   Guarded<std::optional<preflight::Report>> report;

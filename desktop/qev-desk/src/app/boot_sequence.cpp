@@ -1,7 +1,8 @@
 #include "app/boot_sequence.hpp"
 
-#include "app/desk_url.hpp"
 #include "app/page_scripts.hpp"
+#include "core/local_desk.hpp"
+#include "host/desk_address.hpp"
 
 namespace qev::app {
 namespace {
@@ -45,8 +46,8 @@ void run_boot_sequence(const AppHandle& app) {
       return;
     }
   }
-  std::string desk_url = (host ? host->base() : std::string(kDefaultBase)) + "/login";
-  if (auto problem = url_problem(desk_url)) {
+  std::string desk_url = host::desk_url(host ? host->base() : std::string(kLocalDeskBase));
+  if (auto problem = host::url_problem(desk_url)) {
     set_status(*app, "Bad desk URL: " + *problem);
     return;
   }

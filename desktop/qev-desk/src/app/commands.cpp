@@ -6,12 +6,13 @@
 #include <array>
 #include <utility>
 
-#include "core/exit_cleanup.hpp"
 #include "core/bundle.hpp"
+#include "core/exit_cleanup.hpp"
+#include "core/worker_pool.hpp"
 #include "host/status.hpp"
 #include "update/commands.hpp"
 #include "update/info.hpp"
-#include "core/worker_pool.hpp"
+#include "update/text_argument.hpp"
 
 namespace qev::app {
 namespace {
@@ -43,7 +44,8 @@ void host_status(const AppHandle& app, const Call& call) {
 
 void relaunch_app(const AppHandle& app, const Call& call) {
   const auto& install = app->services.update.install;
-  proc::Command open{install.tools.open, {host::dest_app(install.executable)}};
+  proc::Command open{install.tools.open,
+                     {update::text_argument(host::dest_app(install.executable))}};
   auto started = proc::spawn(open);
   if (auto* error = std::get_if<SysError>(&started)) {
     call.responder->reject(error->text());

@@ -1,6 +1,6 @@
 #include "app/navigation.hpp"
 
-#include "app/desk_url.hpp"
+#include "host/desk_address.hpp"
 #include "model/menu_model.hpp"
 
 namespace qev::app {
@@ -10,7 +10,7 @@ void nav(App& app, std::string_view path) {
   if (!host) return;
   std::string url = host->base() + std::string(path);
   if (!app.shell || !app.shell->has_webview(kMainLabel)) return;
-  if (url_problem(url)) return;
+  if (host::url_problem(url)) return;
   app.shell->navigate(kMainLabel, url);
 }
 

@@ -7,6 +7,9 @@
 
 namespace qev {
 
+// What an operation that must record something answers at a broken lock.
+inline constexpr char kPoisonedLock[] = "poisoned lock: another task failed inside";
+
 // A value behind a mutex that becomes permanently "broken" when code holding the
 // lock exits by an exception, so later users can fall back instead of trusting
 // a half-written value.

@@ -166,6 +166,13 @@ std::string_view first_chars(std::string_view utf8, std::size_t n) {
   return utf8.substr(0, i);
 }
 
+std::string_view utf8_head(std::string_view utf8, std::size_t max_bytes) {
+  if (utf8.size() <= max_bytes) return utf8;
+  std::size_t end = max_bytes;
+  while (end > 0 && is_continuation(utf8[end])) --end;
+  return utf8.substr(0, end);
+}
+
 std::string_view utf8_tail(std::string_view utf8, std::size_t max_bytes) {
   if (utf8.size() <= max_bytes) return utf8;
   std::size_t start = utf8.size() - max_bytes;

@@ -28,6 +28,10 @@ std::string lossy_utf8(std::string_view bytes);
 // The first n Unicode characters of valid UTF-8 text.
 std::string_view first_chars(std::string_view utf8, std::size_t n);
 
+// The longest prefix of at most max_bytes that ends on a character boundary:
+// a character the cut would split is left out whole.
+std::string_view utf8_head(std::string_view utf8, std::size_t max_bytes);
+
 // The longest suffix of at most max_bytes that starts on a character boundary.
 std::string_view utf8_tail(std::string_view utf8, std::size_t max_bytes);
 

@@ -7,18 +7,19 @@
 #include <thread>
 #include <variant>
 
+#include "core/guarded.hpp"
+#include "core/text.hpp"
 #include "host/executable_finder.hpp"
 #include "host/host_stderr.hpp"
 #include "host/loopback.hpp"
 #include "host/probe.hpp"
-#include "core/text.hpp"
 
 namespace qev::host {
 namespace {
 
-constexpr char kPoisoned[] = "poisoned lock: another task failed inside";
 constexpr std::size_t kKeptErrorChars = 800;
-// Enough bytes for 800 characters of up to four bytes each.
+// Enough bytes for 800 characters of up to four bytes each; the tap keeps one
+// more, which shows whether the cut splits a character.
 constexpr std::size_t kKeptErrorBytes = 4 * kKeptErrorChars;
 // A killed host's error output is awaited at most this long: a process it
 // started may still hold the pipe open.
@@ -35,7 +36,7 @@ Outcome use_remote(HostState& state, const std::string& candidate) {
   state.base_url.with(
       [&](std::string& url) { url = std::string(text::trim_trailing_slashes(candidate)); });
   if (auto port = candidate_port(candidate)) state.port.with([&](std::uint16_t& p) { p = *port; });
-  if (!set_owned(state, false)) return kPoisoned;
+  if (!set_owned(state, false)) return kPoisonedLock;
   return kSuccess;
 }
 
@@ -72,27 +73,13 @@ bool has_metadata(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-// The kept bytes may end inside a character.
-std::string_view without_partial_character(std::string_view s) {
-  std::size_t continuation = 0;
-  while (continuation < 3 && continuation < s.size() &&
-         (static_cast<unsigned char>(s[s.size() - 1 - continuation]) & 0xC0) == 0x80)
-    ++continuation;
-  if (continuation == s.size()) return s;
-  auto lead = static_cast<unsigned char>(s[s.size() - 1 - continuation]);
-  std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  if (length > continuation + 1) return s.substr(0, s.size() - 1 - continuation);
-  return s;
-}
-
 // Kills the host that did not come up, reaps it so no zombie stays behind,
 // and keeps the start of its error output.
 Outcome give_up(proc::Child& child, ErrorTap& errors, const std::string& base) {
   child.kill();
   child.wait();
   std::string bytes = errors.first_bytes(kCollectDeadline);
-  std::string_view readable = bytes;
-  if (bytes.size() >= kKeptErrorBytes) readable = without_partial_character(readable);
+  std::string_view readable = text::utf8_head(bytes, kKeptErrorBytes);
   std::string_view kept = text::is_valid_utf8(readable)
                               ? text::first_chars(readable, kKeptErrorChars)
                               : std::string_view{};
@@ -111,14 +98,14 @@ Outcome keep(HostState& state, proc::Child child) {
       state.child.with([&](std::optional<proc::Child>& slot) { slot = std::move(child); });
   if (!stored) {
     stop(child);
-    return kPoisoned;
+    return kPoisonedLock;
   }
   if (!set_owned(state, true)) {
     state.child.with([](std::optional<proc::Child>& slot) {
       if (slot) stop(*slot);
       slot.reset();
     });
-    return kPoisoned;
+    return kPoisonedLock;
   }
   return kSuccess;
 }
@@ -158,7 +145,7 @@ Outcome start_host(HostState& state, const LaunchSettings& settings, std::uint16
   if (auto* error = std::get_if<SysError>(&spawned))
     return "failed to spawn host via " + node + ": " + error->text();
   proc::Child& child = std::get<proc::Child>(spawned);
-  auto errors = ErrorTap::start(child, kKeptErrorBytes);
+  auto errors = ErrorTap::start(child, kKeptErrorBytes + 1);
 
   std::string base = state.base();
   if (!answered_in_time(settings, child, base)) return give_up(child, *errors, base);
@@ -169,10 +156,7 @@ Outcome start_host(HostState& state, const LaunchSettings& settings, std::uint16
 
 std::vector<std::string> remote_candidates(const LaunchSettings& settings) {
   std::vector<std::string> candidates;
-  if (settings.desk_host && text::is_valid_utf8(*settings.desk_host)) {
-    std::string_view named = text::trim_trailing_slashes(text::trim(*settings.desk_host));
-    if (!named.empty()) candidates.emplace_back(named);
-  }
+  if (settings.desk_host) candidates.push_back(*settings.desk_host);
   candidates.push_back(settings.office_mini);
   candidates.push_back(settings.cloud_worker);
   return candidates;
@@ -195,7 +179,7 @@ std::optional<std::string> ensure_host(HostState& state, const LaunchSettings& s
   if (!choice) return "ports 7480–7489 are busy with other processes";
   state.set_live(choice->port);
   if (choice->decision == Decision::reuse) {
-    if (!set_owned(state, false)) return kPoisoned;
+    if (!set_owned(state, false)) return kPoisonedLock;
     return kSuccess;
   }
   return start_host(state, settings, choice->port);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/build_settings.hpp"
-#include "core/home.hpp"
 #include "core/bundle.hpp"
+#include "core/home.hpp"
 #include "host/host_state.hpp"
 #include "host/loopback.hpp"
 
@@ -21,7 +21,8 @@ inline constexpr std::uint16_t kLastLocalPort = 7489;
 // What the launch depends on. The defaults are the running application's;
 // tests hand in their own.
 struct LaunchSettings {
-  std::optional<std::string> desk_host = environment_value("QEV_DESK_HOST");
+  // The named desk host, as start-up took it from QEV_DESK_HOST.
+  std::optional<std::string> desk_host;
   std::string office_mini = std::string("http://") + build::kOfficeMiniAddress + ":7480";
   std::string cloud_worker = std::string("https://") + build::kCloudWorkerHost;
   std::optional<std::string> executable = current_executable();
@@ -35,8 +36,8 @@ struct LaunchSettings {
   int pauses = 200;
 };
 
-// QEV_DESK_HOST (trimmed, trailing slashes removed, when that leaves
-// something), then the office Mac mini, then the cloud worker.
+// The named desk host, when there is one, then the office Mac mini, then the
+// cloud worker.
 std::vector<std::string> remote_candidates(const LaunchSettings& settings);
 
 // The number after a candidate's last ":", when it is a port.

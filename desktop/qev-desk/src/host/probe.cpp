@@ -4,12 +4,14 @@
 
 #include "core/process.hpp"
 #include "core/text.hpp"
+#include "host/desk_address.hpp"
 
 namespace qev::host {
 
 bool login_ok(const std::string& curl, std::string_view base) {
-  std::string url = std::string(text::trim_trailing_slashes(base)) + "/login";
-  auto result = proc::run_wait({curl, {"-fsS", "-o", "/dev/null", "--max-time", "6", url}});
+  std::string url = desk_url(text::trim_trailing_slashes(base));
+  // After "--" the address is an argument whatever it holds, never an option.
+  auto result = proc::run_wait({curl, {"-fsS", "-o", "/dev/null", "--max-time", "6", "--", url}});
   auto* status = std::get_if<proc::ExitStatus>(&result);
   return status && status->success();
 }

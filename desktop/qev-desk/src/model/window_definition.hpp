@@ -8,6 +8,14 @@ struct Rgba {
   int red, green, blue, alpha;
 };
 
+// The same colour with each channel from 0 to 1, as the toolkits take it.
+struct UnitRgba {
+  double red, green, blue, alpha;
+};
+inline UnitRgba unit_rgba(const Rgba& colour) {
+  return {colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, colour.alpha / 255.0};
+}
+
 struct WindowDefinition {
   std::string label = "main";
   std::string page = "index.html";

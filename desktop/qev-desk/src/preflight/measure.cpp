@@ -72,7 +72,8 @@ std::optional<std::uint64_t> memory_bytes(std::chrono::milliseconds limit) {
 std::optional<std::uint64_t> free_disk_bytes(const std::filesystem::path& folder,
                                              std::chrono::milliseconds limit) {
   if (!text::is_valid_utf8(folder.native())) return std::nullopt;
-  auto output = tool_output("df", {"-k", folder.native()}, limit);
+  // After "--" the folder (from HOME) is an argument, never an option.
+  auto output = tool_output("df", {"-k", "--", folder.native()}, limit);
   if (!output) return std::nullopt;
   return df_free_bytes(*output);
 }

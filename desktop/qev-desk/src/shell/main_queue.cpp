@@ -8,7 +8,7 @@ bool MainQueue::post(std::function<void()> work) {
   work_.push_back(std::move(work));
   if (!scheduled_) {
     scheduled_ = true;
-    schedule_drain(*this);
+    schedule_(*this);
   }
   return true;
 }

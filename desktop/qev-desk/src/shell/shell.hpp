@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +32,9 @@ struct Call {
 };
 
 enum class WindowEvent { close_requested, destroyed };
+
+// The signals that end the application the way Quit does.
+inline constexpr std::array kExitSignals{SIGTERM, SIGINT, SIGHUP};
 
 // Who may receive a script: every page, or only a page the permission list
 // admits (checked against the page showing when the script runs, not when it

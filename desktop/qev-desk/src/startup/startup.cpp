@@ -9,13 +9,13 @@
 #include <thread>
 
 #include "app/boot_sequence.hpp"
-#include "core/build_settings.hpp"
 #include "app/commands.hpp"
+#include "app/navigation.hpp"
+#include "app/page_scripts.hpp"
+#include "core/build_settings.hpp"
 #include "core/exit_cleanup.hpp"
 #include "host/launch.hpp"
 #include "host/status.hpp"
-#include "app/navigation.hpp"
-#include "app/page_scripts.hpp"
 #include "startup/shell_config.hpp"
 #include "update/job.hpp"
 
@@ -37,9 +37,12 @@ int support_flag(std::string_view flag) {
 }
 
 AppHandle create_app() {
-  // Read the environment first, before anything else.
-  host::StartupValues start = host::startup_values_from_environment();
+  // Read the environment first, before anything else, and only here.
+  host::StartupValues start = host::startup_values(host::environment_value("QEV_DESK_PORT"),
+                                                   host::environment_value("QEV_DESK_HOST"));
+  if (start.ignored_host) std::cerr << *start.ignored_host << "\n";
   host::LaunchSettings launch;
+  launch.desk_host = start.named_host;
 
   auto app = std::make_shared<App>();
   app->records.manage(std::make_shared<host::HostState>(start));

@@ -5,8 +5,8 @@
 
 #include "core/bundle.hpp"
 #include "core/process.hpp"
-#include "update/signature.hpp"
 #include "core/text.hpp"
+#include "update/signature.hpp"
 #include "update/text_argument.hpp"
 
 namespace qev::update {
@@ -68,7 +68,8 @@ Outcome<std::string> apply_src_app(const std::string& package_path, const Instal
     if (error) return Failure{SysError{error.value()}.text()};
   }
 
-  auto copy = proc::run_wait({context.tools.ditto, {package_path, destination}});
+  auto copy = proc::run_wait(
+      {context.tools.ditto, {text_argument(package_path), text_argument(destination)}});
   if (auto* error = std::get_if<SysError>(&copy)) return Failure{"ditto: " + error->text()};
   if (!std::get<proc::ExitStatus>(copy).success()) return Failure{kCopyFailed};
   return destination;

@@ -1,6 +1,7 @@
 #include "update/feed.hpp"
 
 #include "core/build_settings.hpp"
+#include "core/local_desk.hpp"
 #include "core/process.hpp"
 #include "core/text.hpp"
 
@@ -13,7 +14,8 @@ constexpr char kMissingFields[] = "Update feed is missing version or dmg.";
 
 // Either the feed of one source or the message it leaves as the last error.
 Outcome<FeedFile> read_source(const std::string& url, const Tools& tools) {
-  auto run = proc::run_capture({tools.curl, {"-fsSL", "--max-time", "8", url}}, kFeedBodyLimit);
+  auto run =
+      proc::run_capture({tools.curl, {"-fsSL", "--max-time", "8", "--", url}}, kFeedBodyLimit);
   if (auto* error = std::get_if<SysError>(&run)) return Failure{error->text()};
   auto& output = std::get<proc::Output>(run);
   if (output.overflowed) return Failure{kNotValid};
@@ -30,7 +32,7 @@ Outcome<FeedFile> read_source(const std::string& url, const Tools& tools) {
 
 FeedSources FeedSources::standard() {
   return {{
-      "http://127.0.0.1:7480/api/update/feed",
+      std::string(kLocalDeskBase) + "/api/update/feed",
       std::string("https://") + build::kFeedInviteHost + "/latest.json",
       std::string("https://") + build::kFeedBucketHost + "/latest.json",
   }};

@@ -11,7 +11,6 @@
 
 namespace qev::update {
 
-inline constexpr char kPoisonedLock[] = "poisoned lock: another task failed inside";
 inline constexpr char kAlreadyRunning[] = "Update already running";
 
 // The newest bytes of the job log that are kept.

@@ -23,7 +23,7 @@ NS_ASSUME_NONNULL_BEGIN
 
 @implementation QEVProbeDelegates
 - (NSApplicationTerminateReply)applicationShouldTerminate:(NSApplication*)sender {
-  return NSTerminateCancel;
+  return NSTerminateLater;
 }
 - (BOOL)windowShouldClose:(NSWindow*)sender {
   return YES;
@@ -89,6 +89,13 @@ NS_ASSUME_NONNULL_BEGIN
                         completionHandler:(void (^)(NSString* _Nullable result))completionHandler {
   completionHandler(defaultText);
 }
+- (void)webView:(WKWebView*)webView
+    runOpenPanelWithParameters:(WKOpenPanelParameters*)parameters
+              initiatedByFrame:(WKFrameInfo*)frame
+             completionHandler:(void (^)(NSArray<NSURL*>* _Nullable URLs))completionHandler {
+  BOOL several = parameters.allowsMultipleSelection || parameters.allowsDirectories;
+  completionHandler(several ? nil : @[]);
+}
 - (void)userContentController:(WKUserContentController*)userContentController
       didReceiveScriptMessage:(WKScriptMessage*)message
                  replyHandler:
@@ -150,6 +157,7 @@ void probe_appkit(NSWindow* window, NSView* view, NSEvent* event, UTType* type) 
   app.windowsMenu = nil;
   [app run];
   [app stop:nil];
+  [app replyToApplicationShouldTerminate:YES];
   NSEvent* wake = [NSEvent otherEventWithType:NSEventTypeApplicationDefined
                                      location:NSZeroPoint
                                 modifierFlags:NSEventModifierFlagCommand
@@ -267,6 +275,7 @@ void probe_appkit(NSWindow* window, NSView* view, NSEvent* event, UTType* type) 
                  NSURL* chosen = result == NSModalResponseOK ? open.URLs.firstObject : save.URL;
                  (void)chosen;
                }];
+  [open cancel:nil];
   NSString* typed = alert.accessoryView ? ((NSTextField*)alert.accessoryView).stringValue : @"";
   (void)regular, (void)version, (void)states, (void)owner, (void)actions, (void)buttons,
       (void)typed, (void)type;

@@ -1,8 +1,8 @@
-#include <atomic>
-
+#include "model/page_call.hpp"
+#include "model/permissions.hpp"
 #include "shell/cocoa/cocoa_shell.hpp"
 #include "shell/page_bridge.hpp"
-#include "model/page_call.hpp"
+#include "shell/page_channel.hpp"
 
 using qev::shell::cocoa::CocoaShell;
 
@@ -39,38 +39,14 @@ NS_ASSUME_NONNULL_END
 namespace qev::shell::cocoa {
 namespace {
 
-// Answers one page call exactly once: at once on the main thread, through the
-// main queue from any other. A call whose responder goes away unanswered is
-// rejected rather than left pending in the page.
-class ReplyResponder final : public Responder {
+// The engine's reply block for one script message.
+class ScriptReply final : public Delivery {
  public:
-  ReplyResponder(CocoaShell& shell, Reply reply) : shell_(shell), reply_(reply) {}
-  ~ReplyResponder() override {
-    if (!answered_) reject("The call ended without an answer.");
-    // The last owner may be a worker: let the main thread drop the engine's block.
-    if (shell_.queue().on_main_thread()) return;
-    Reply reply = reply_;
-    reply_ = nil;
-    shell_.queue().post([reply] { (void)reply; });
-  }
-
-  void resolve(std::string result_json) override { answer(app::result_answer(result_json)); }
-  void reject(std::string message) override { answer(app::rejection_answer(message)); }
+  explicit ScriptReply(Reply reply) : reply_(reply) {}
+  void deliver(const std::string& answer_text) override { reply_(to_ns(answer_text), nil); }
 
  private:
-  void answer(std::string text) {
-    if (answered_.exchange(true)) return;
-    if (shell_.queue().on_main_thread()) {
-      reply_(to_ns(text), nil);
-      return;
-    }
-    // The queued work holds the block: this responder may be gone by then.
-    shell_.queue().post([reply = reply_, text = std::move(text)] { reply(to_ns(text), nil); });
-  }
-
-  CocoaShell& shell_;
   Reply reply_;
-  std::atomic<bool> answered_{false};
 };
 
 WKContentWorld* bridge_world() {
@@ -86,31 +62,15 @@ std::optional<app::PageCall> read_call(id body) {
   return app::read_page_call(to_std(text));
 }
 
-// Main thread.
+// Main thread. The engine's record of the calling frame names the origin,
+// never the message body.
 void on_call(CocoaShell& shell, WKScriptMessage* message, Reply reply) {
-  auto responder = std::make_shared<ReplyResponder>(shell, reply);
-  auto call = read_call(message.body);
-  if (!call) {
-    responder->reject("Invalid call");
-    return;
-  }
-  // The engine's record of the calling frame decides, never the message body.
+  auto responder = std::make_shared<PageReply>(shell.queue(), std::make_shared<ScriptReply>(reply));
   WKSecurityOrigin* origin = message.frameInfo.securityOrigin;
-  call->origin =
-      acl::origin_text(to_std(origin.protocol), to_std(origin.host), static_cast<int>(origin.port));
-  // The content controller belongs to the main window's web view alone.
-  const std::string& label = shell.config().window.label;
-  if (auto refusal = acl::refusal(shell.config().permissions, label, call->origin, call->name)) {
-    responder->reject(*refusal);
-    return;
-  }
-  if (acl::is_operation(call->name)) {
-    run_operation(shell, call->name, call->args, responder);
-    return;
-  }
-  const auto& handler = shell.handlers().command;
-  if (!handler || !handler(Call{call->name, call->args, label, responder}))
-    responder->reject("Command " + call->name + " not found");
+  route_call(
+      shell, read_call(message.body),
+      acl::origin_text(to_std(origin.protocol), to_std(origin.host), static_cast<int>(origin.port)),
+      std::move(responder));
 }
 
 }  // namespace

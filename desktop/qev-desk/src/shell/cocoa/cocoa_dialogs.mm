@@ -27,29 +27,25 @@ void (^sheet_done(std::shared_ptr<PendingDialog> pending))(NSModalResponse) {
 bool show_page_dialog(CocoaShell& shell, NSAlert* alert,
                       std::function<void(NSModalResponse response)> finish) {
   NSWindow* window = shell.window();
-  if (!window || !shell.begin_dialog(alert.window)) return false;
+  if (!window) return false;
+  NSWindow* sheet = alert.window;
+  if (!shell.begin_dialog(
+          [window, sheet] { [window endSheet:sheet returnCode:NSModalResponseCancel]; }))
+    return false;
   auto pending = std::make_shared<PendingDialog>(PendingDialog{shell, std::move(finish)});
   [alert beginSheetModalForWindow:window completionHandler:sheet_done(pending)];
   return true;
 }
 
+// Panels are ended the way their own Cancel button ends them, which runs
+// their completion handler.
 bool show_page_dialog(CocoaShell& shell, NSSavePanel* panel,
                       std::function<void(NSModalResponse response)> finish) {
   NSWindow* window = shell.window();
-  if (!window || !shell.begin_dialog(panel)) return false;
+  if (!window || !shell.begin_dialog([panel] { [panel cancel:nil]; })) return false;
   auto pending = std::make_shared<PendingDialog>(PendingDialog{shell, std::move(finish)});
   [panel beginSheetModalForWindow:window completionHandler:sheet_done(pending)];
   return true;
-}
-
-bool CocoaShell::begin_dialog(NSWindow* sheet) {
-  if (open_dialog_) return false;
-  open_dialog_ = sheet;
-  return true;
-}
-
-void CocoaShell::end_dialog() {
-  open_dialog_ = nil;
 }
 
 }  // namespace qev::shell::cocoa

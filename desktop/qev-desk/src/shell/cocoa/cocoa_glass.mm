@@ -10,45 +10,74 @@ NSRect rect_of(glass::Rect rect) {
   return NSMakeRect(rect.x, rect.y, rect.width, rect.height);
 }
 
-#if defined(__MAC_26_0) && __MAC_OS_X_VERSION_MAX_ALLOWED >= __MAC_26_0
-void add_glass_view(NSView* host, NSRect frame, long style, double corner_radius,
-                    NSAutoresizingMaskOptions autoresizing) {
-  if (@available(macOS 26.0, *)) {
-    NSGlassEffectView* glass = [[NSGlassEffectView alloc] initWithFrame:frame];
-    glass.style = static_cast<NSGlassEffectViewStyle>(style);
-    glass.cornerRadius = corner_radius;
-    glass.tintColor = nil;
-    glass.autoresizingMask = autoresizing;
-    [host addSubview:glass positioned:NSWindowBelow relativeTo:nil];
-  }
-}
-#else
-// An SDK older than macOS 26 has no glass: the vibrancy path is all there is.
-void add_glass_view(NSView*, NSRect, long, double, NSAutoresizingMaskOptions) {}
-#endif
-
-// The glass facade over one window: each call is one AppKit message.
+// The glass facade over one window: each call is one AppKit message, and the
+// facade keeps the one effect view it made.
 class WindowAppKit final : public glass::AppKit {
  public:
-  explicit WindowAppKit(NSWindow* window) : window_(window) {}
+  WindowAppKit(NSWindow* window, NSView* content) : window_(window), content_(content) {}
 
   bool is_main_thread() override { return [NSThread isMainThread]; }
   double version() override { return NSAppKitVersionNumber; }
+
+  bool has_glass() override {
+#if defined(__MAC_26_0) && __MAC_OS_X_VERSION_MAX_ALLOWED >= __MAC_26_0
+    if (@available(macOS 26.0, *)) return true;
+#endif
+    return false;
+  }
 
   glass::Rect host_bounds() override {
     NSRect bounds = host().bounds;
     return {bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height};
   }
 
+  bool has_effect_view() override {
+    return effect_ != nil;
+  }
+
+  // Glass draws around its content view: the window's content moves into it,
+  // and the glass takes its place filling the window.
   void insert_glass_view(glass::Rect frame, long style, double corner_radius,
                          unsigned long autoresizing_mask) override {
-    add_glass_view(host(), rect_of(frame), style, corner_radius,
-                   static_cast<NSAutoresizingMaskOptions>(autoresizing_mask));
+#if defined(__MAC_26_0) && __MAC_OS_X_VERSION_MAX_ALLOWED >= __MAC_26_0
+    if (@available(macOS 26.0, *)) {
+      NSGlassEffectView* glass = [[NSGlassEffectView alloc] initWithFrame:rect_of(frame)];
+      glass.autoresizingMask = static_cast<NSAutoresizingMaskOptions>(autoresizing_mask);
+      glass.tintColor = nil;
+      NSView* host_view = host();
+      [content_ removeFromSuperview];
+      content_.frame = glass.bounds;
+      glass.contentView = content_;
+      [host_view addSubview:glass];
+      effect_ = glass;
+      update_glass_view(style, corner_radius);
+    }
+#endif
   }
 
   void insert_vibrancy_view(glass::Rect frame, glass::VibrancyLook look,
                             unsigned long autoresizing_mask) override {
     NSVisualEffectView* effect = [[NSVisualEffectView alloc] initWithFrame:rect_of(frame)];
+    effect.autoresizingMask = static_cast<NSAutoresizingMaskOptions>(autoresizing_mask);
+    [host() addSubview:effect positioned:NSWindowBelow relativeTo:nil];
+    effect_ = effect;
+    update_vibrancy_view(look);
+  }
+
+  void update_glass_view(long style, double corner_radius) override {
+#if defined(__MAC_26_0) && __MAC_OS_X_VERSION_MAX_ALLOWED >= __MAC_26_0
+    if (@available(macOS 26.0, *)) {
+      if (![effect_ isKindOfClass:[NSGlassEffectView class]]) return;
+      NSGlassEffectView* glass = (NSGlassEffectView*)effect_;
+      glass.style = static_cast<NSGlassEffectViewStyle>(style);
+      glass.cornerRadius = corner_radius;
+    }
+#endif
+  }
+
+  void update_vibrancy_view(glass::VibrancyLook look) override {
+    if (![effect_ isKindOfClass:[NSVisualEffectView class]]) return;
+    NSVisualEffectView* effect = (NSVisualEffectView*)effect_;
     effect.material = static_cast<NSVisualEffectMaterial>(look.material);
     // NSVisualEffectView has no public corner radius: set it only where the
     // view answers to it.
@@ -56,8 +85,6 @@ class WindowAppKit final : public glass::AppKit {
       [effect setValue:@(look.corner_radius) forKey:@"cornerRadius"];
     effect.blendingMode = static_cast<NSVisualEffectBlendingMode>(look.blending_mode);
     effect.state = static_cast<NSVisualEffectState>(look.state);
-    effect.autoresizingMask = static_cast<NSAutoresizingMaskOptions>(autoresizing_mask);
-    [host() addSubview:effect positioned:NSWindowBelow relativeTo:nil];
   }
 
   void set_movable_by_window_background(bool movable) override {
@@ -80,12 +107,14 @@ class WindowAppKit final : public glass::AppKit {
   }
 
   NSWindow* window_;
+  NSView* content_;
+  NSView* _Nullable effect_ = nil;
 };
 
 }  // namespace
 
-std::unique_ptr<glass::AppKit> make_appkit(NSWindow* window) {
-  return std::make_unique<WindowAppKit>(window);
+std::unique_ptr<glass::AppKit> make_appkit(NSWindow* window, NSView* content) {
+  return std::make_unique<WindowAppKit>(window, content);
 }
 
 }  // namespace qev::shell::cocoa

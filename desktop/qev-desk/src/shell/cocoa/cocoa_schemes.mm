@@ -1,11 +1,12 @@
-#include "shell/cocoa/cocoa_shell.hpp"
 #include "model/content_policy.hpp"
+#include "shell/asset_service.hpp"
+#include "shell/cocoa/cocoa_shell.hpp"
 
 using qev::shell::cocoa::CocoaShell;
 
 namespace qev::shell::cocoa {
 namespace {
-void serve_asset(CocoaShell& shell, id<WKURLSchemeTask> task);
+void on_request(CocoaShell& shell, id<WKURLSchemeTask> task);
 }  // namespace
 }  // namespace qev::shell::cocoa
 
@@ -23,7 +24,7 @@ NS_ASSUME_NONNULL_BEGIN
   return self;
 }
 - (void)webView:(WKWebView*)webView startURLSchemeTask:(id<WKURLSchemeTask>)urlSchemeTask {
-  qev::shell::cocoa::serve_asset(*_shell, urlSchemeTask);
+  qev::shell::cocoa::on_request(*_shell, urlSchemeTask);
 }
 // Every answer is finished inside startURLSchemeTask: nothing is left to stop.
 - (void)webView:(WKWebView*)webView stopURLSchemeTask:(id<WKURLSchemeTask>)urlSchemeTask {
@@ -35,20 +36,19 @@ NS_ASSUME_NONNULL_END
 namespace qev::shell::cocoa {
 namespace {
 
-void finish(id<WKURLSchemeTask> task, int status, const std::string& mime, const std::string& body,
-            const std::vector<std::pair<std::string, std::string>>& headers) {
+void finish(id<WKURLSchemeTask> task, const assets::Response& answer) {
   NSMutableDictionary<NSString*, NSString*>* fields = [NSMutableDictionary dictionary];
-  fields[@"Content-Type"] = to_ns(mime);
-  fields[@"Content-Length"] = to_ns(std::to_string(body.size()));
-  for (const auto& [name, value] : headers) fields[to_ns(name)] = to_ns(value);
+  fields[@"Content-Type"] = to_ns(answer.mime);
+  fields[@"Content-Length"] = to_ns(std::to_string(answer.body.size()));
+  for (const auto& [name, value] : answer.headers) fields[to_ns(name)] = to_ns(value);
   NSURL* url = task.request.URL;
   if (!url) url = [NSURL URLWithString:to_ns(app::kAppOrigin)];
   NSHTTPURLResponse* response = [[NSHTTPURLResponse alloc] initWithURL:url
-                                                            statusCode:status
+                                                            statusCode:answer.status
                                                            HTTPVersion:@"HTTP/1.1"
                                                           headerFields:fields];
   [task didReceiveResponse:response];
-  [task didReceiveData:[NSData dataWithBytes:body.data() length:body.size()]];
+  [task didReceiveData:[NSData dataWithBytes:answer.body.data() length:answer.body.size()]];
   [task didFinish];
 }
 
@@ -59,13 +59,8 @@ std::string request_path(NSURL* _Nullable url) {
   return to_std(parts.percentEncodedPath);
 }
 
-void serve_asset(CocoaShell& shell, id<WKURLSchemeTask> task) {
-  const Config& config = shell.config();
-  std::string nonce = assets::fresh_nonce();
-  assets::Response response =
-      assets::serve(*config.assets, request_path(task.request.URL), config.policy, nonce);
-  response.headers.emplace_back("Cache-Control", "no-store");
-  finish(task, response.status, response.mime, response.body, response.headers);
+void on_request(CocoaShell& shell, id<WKURLSchemeTask> task) {
+  finish(task, serve_asset(shell.config(), request_path(task.request.URL)));
 }
 
 }  // namespace

@@ -4,75 +4,86 @@
 #import <UniformTypeIdentifiers/UniformTypeIdentifiers.h>
 #import <WebKit/WebKit.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "shell/main_queue.hpp"
-#include "shell/shell.hpp"
+#include "shell/base_shell.hpp"
 
 NS_ASSUME_NONNULL_BEGIN
 
 namespace qev::shell::cocoa {
 
-enum class LoadEvent { started, committed, finished };
+class CocoaShell;
+
+// Has the main dispatch queue drain the queue.
+void schedule_drain(MainQueue& queue);
+
+// The operations' view of the AppKit window.
+class CocoaWindowControls final : public WindowControls {
+ public:
+  explicit CocoaWindowControls(CocoaShell& shell) : shell_(shell) {}
+
+  bool exists() override;
+  std::string title() override;
+  WindowSize inner_size() override;
+  WindowPosition outer_position() override;
+  bool focused() override;
+  bool maximized() override;
+  bool fullscreen() override;
+  bool visible() override;
+  void start_dragging() override;
+  void toggle_maximize() override;
+  bool message_box(const MessageBox& box, std::function<void(MessageBoxAnswer)> done) override;
+  bool file_dialog(FileDialogKind kind, const std::string& title,
+                   std::function<void(std::optional<std::string> path)> done) override;
+
+ private:
+  CocoaShell& shell_;
+};
 
 // The macOS backend: one AppKit window holding a WKWebView; the menu lives in
 // the menu bar. Objective-C delegates only forward to this class.
-class CocoaShell final : public Shell {
+class CocoaShell final : public BaseShell {
  public:
   CocoaShell(const Config& config, Handlers handlers);
 
   // Main thread. Creates the window and its web view and opens the boot page.
   void create_main_window();
-  int exit_status() const { return exit_status_; }
-  bool loop_ended() const { return loop_ended_; }
-  void end_loop(int status);
 
-  bool has_webview(std::string_view label) override;
-  void eval(std::string_view label, std::string script, Audience audience) override;
-  void navigate(std::string_view label, std::string url) override;
-  std::optional<std::string> pick_folder(std::string title) override;
-  bool request_exit(int status) override;
   void move_window(std::string_view label, int x, int y) override;
   void unminimize(std::string_view label) override;
   void show(std::string_view label) override;
   void focus(std::string_view label) override;
   bool install_menu(const menu::MenuBar& menu) override;
   glass::AppKit* _Nullable appkit(std::string_view label) override;
+  WindowControls& window_controls() override { return controls_; }
 
-  // Events the window and web-view delegates forward, on the main thread.
-  void on_close_requested();
+  // Events the window, web-view and application delegates forward, on the
+  // main thread.
   void on_destroy();
+  void on_terminate_requested();
   void on_state(bool fullscreen);
   void on_resize();
   void on_load_changed(LoadEvent event);
 
-  const Config& config() const { return config_; }
-  const Handlers& handlers() const { return handlers_; }
-  MainQueue& queue() { return queue_; }
   NSWindow* _Nullable window() const { return window_; }
   WKWebView* _Nullable view() const { return view_; }
   bool fullscreen() const { return fullscreen_; }
   // The last press of the left button in the window.
   NSEvent* _Nullable mouse_down() const { return last_mouse_down_; }
 
-  // Main thread. The one page dialog: taken before a sheet shows, given back
-  // when it is gone. `request_exit` ends the open one first.
-  bool begin_dialog(NSWindow* sheet);
-  void end_dialog();
-
  private:
-  bool is_main(std::string_view label) const { return label == config_.window.label; }
-  void destroy_main_window();
+  void evaluate_now(const std::string& script) override;
+  void load_now(const std::string& url) override;
+  void close_window() override;
+  void quit_loop() override;
+  void show_folder_picker(const std::string& title,
+                          std::function<void(std::optional<std::string>)> done) override;
   void place_window_buttons();
 
-  const Config& config_;
-  Handlers handlers_;
-  MainQueue queue_;
+  CocoaWindowControls controls_{*this};
   NSWindow* _Nullable window_ = nil;
   WKWebView* _Nullable view_ = nil;
   // AppKit and WebKit hold their delegates and menu targets weakly: the shell keeps them.
@@ -82,12 +93,8 @@ class CocoaShell final : public Shell {
   id _Nullable mouse_monitor_ = nil;
   NSEvent* _Nullable last_mouse_down_ = nil;
   std::unique_ptr<glass::AppKit> appkit_;
-  std::string committed_url_;  // the page showing now, not one still loading
-  NSWindow* _Nullable open_dialog_ = nil;
-  std::atomic<bool> alive_{false};
   bool fullscreen_ = false;
-  bool loop_ended_ = false;
-  int exit_status_ = 0;
+  bool terminate_pending_ = false;
 };
 
 // Serves the embedded assets under the application's own scheme.
@@ -112,16 +119,16 @@ bool show_page_dialog(CocoaShell& shell, NSAlert* alert,
                       std::function<void(NSModalResponse response)> finish);
 bool show_page_dialog(CocoaShell& shell, NSSavePanel* panel,
                       std::function<void(NSModalResponse response)> finish);
-// Runs a shell operation a page asked for (already admitted); answers through `responder`.
-void run_operation(CocoaShell& shell, const std::string& name, const std::string& args_json,
-                   std::shared_ptr<Responder> responder);
-// The pages' own alert, confirm and prompt, as sheets on the main window.
+// The pages' own alert, confirm and prompt, through the page dialogs.
 void run_page_alert(CocoaShell& shell, NSString* message, void (^done)(void));
 void run_page_confirm(CocoaShell& shell, NSString* message, void (^done)(BOOL));
 void run_page_prompt(CocoaShell& shell, NSString* prompt, NSString* _Nullable default_text,
                      void (^done)(NSString* _Nullable));
-// The window's AppKit facade for the glass.
-std::unique_ptr<glass::AppKit> make_appkit(NSWindow* window);
+// A page's file input, through the page dialogs.
+void run_page_file_chooser(CocoaShell& shell, bool multiple, bool directories,
+                           void (^done)(NSArray<NSURL*>* _Nullable));
+// The window's AppKit facade for the glass; `content` is what glass embeds.
+std::unique_ptr<glass::AppKit> make_appkit(NSWindow* window, NSView* content);
 
 // Text crossing between C++ and Foundation: UTF-8 both ways.
 NSString* to_ns(std::string_view text);

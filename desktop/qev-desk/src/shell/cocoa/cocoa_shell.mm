@@ -3,16 +3,13 @@
 #import <dispatch/dispatch.h>
 
 #include <csignal>
-#include <future>
+#include <vector>
 
-#include "model/content_policy.hpp"
-#include "shell/page_bridge.hpp"
-#include "model/permissions.hpp"
 #include "model/web_policy.hpp"
 #include "model/window_geometry.hpp"
 
 using qev::shell::cocoa::CocoaShell;
-using qev::shell::cocoa::LoadEvent;
+using LoadEvent = qev::shell::BaseShell::LoadEvent;
 
 NS_ASSUME_NONNULL_BEGIN
 
@@ -28,7 +25,7 @@ NS_ASSUME_NONNULL_BEGIN
   return self;
 }
 - (BOOL)windowShouldClose:(NSWindow*)sender {
-  _shell->on_close_requested();
+  _shell->main_window_close_requested();
   return YES;
 }
 - (void)windowWillClose:(NSNotification*)notification {
@@ -121,6 +118,13 @@ NS_ASSUME_NONNULL_BEGIN
                         completionHandler:(void (^)(NSString* _Nullable))completionHandler {
   qev::shell::cocoa::run_page_prompt(*_shell, prompt, defaultText, completionHandler);
 }
+- (void)webView:(WKWebView*)webView
+    runOpenPanelWithParameters:(WKOpenPanelParameters*)parameters
+              initiatedByFrame:(WKFrameInfo*)frame
+             completionHandler:(void (^)(NSArray<NSURL*>* _Nullable URLs))completionHandler {
+  qev::shell::cocoa::run_page_file_chooser(*_shell, parameters.allowsMultipleSelection,
+                                           parameters.allowsDirectories, completionHandler);
+}
 @end
 
 @interface QEVAppDelegate : NSObject <NSApplicationDelegate>
@@ -134,11 +138,12 @@ NS_ASSUME_NONNULL_BEGIN
   if ((self = [super init])) _shell = shell;
   return self;
 }
-// Quit, the Dock and logging out all take the normal exit path, which lets
-// the core stop an owned desk host before the process ends.
+// The Dock's Quit, logging out, restarting and shutting down take the normal
+// exit path first, which stops an owned desk host; the answer follows once
+// it has run.
 - (NSApplicationTerminateReply)applicationShouldTerminate:(NSApplication*)sender {
-  _shell->request_exit(0);
-  return NSTerminateCancel;
+  _shell->on_terminate_requested();
+  return NSTerminateLater;
 }
 @end
 
@@ -165,10 +170,8 @@ void place_top_left(NSWindow* window, int x, int y) {
 }
 
 NSColor* colour_of(const app::Rgba& rgba) {
-  return [NSColor colorWithSRGBRed:rgba.red / 255.0
-                             green:rgba.green / 255.0
-                              blue:rgba.blue / 255.0
-                             alpha:rgba.alpha / 255.0];
+  app::UnitRgba unit = app::unit_rgba(rgba);
+  return [NSColor colorWithSRGBRed:unit.red green:unit.green blue:unit.blue alpha:unit.alpha];
 }
 
 }  // namespace
@@ -187,10 +190,10 @@ std::string to_std(NSString* _Nullable text) {
 }
 
 CocoaShell::CocoaShell(const Config& config, Handlers handlers)
-    : config_(config), handlers_(std::move(handlers)) {}
+    : BaseShell(config, std::move(handlers), &schedule_drain) {}
 
 void CocoaShell::create_main_window() {
-  const auto& def = config_.window;
+  const auto& def = config().window;
   NSWindowStyleMask style = def.decorations ? NSWindowStyleMaskTitled : NSWindowStyleMaskBorderless;
   if (def.closable) style |= NSWindowStyleMaskClosable;
   if (def.minimizable) style |= NSWindowStyleMaskMiniaturizable;
@@ -217,7 +220,7 @@ void CocoaShell::create_main_window() {
   WKWebViewConfiguration* configuration = [[WKWebViewConfiguration alloc] init];
   register_schemes(*this, configuration);
   WKUserContentController* content = configuration.userContentController;
-  for (auto source : {std::string_view(config_.init_script), kPageBridge}) {
+  for (std::string_view source : page_scripts()) {
     WKUserScript* script =
         [[WKUserScript alloc] initWithSource:to_ns(source)
                                injectionTime:WKUserScriptInjectionTimeAtDocumentStart
@@ -241,7 +244,7 @@ void CocoaShell::create_main_window() {
   }
   view_.underPageBackgroundColor = colour_of(def.background);
   [host addSubview:view_];
-  appkit_ = make_appkit(window_);
+  appkit_ = make_appkit(window_, view_);
   mouse_monitor_ =
       [NSEvent addLocalMonitorForEventsMatchingMask:NSEventMaskLeftMouseDown
                                             handler:^NSEvent* _Nullable(NSEvent* event) {
@@ -249,37 +252,28 @@ void CocoaShell::create_main_window() {
                                               return event;
                                             }];
 
-  alive_ = true;
-  std::string page = std::string(app::kAppOrigin) + "/" + def.page;
-  if (NSURL* url = [NSURL URLWithString:to_ns(page)])
-    [view_ loadRequest:[NSURLRequest requestWithURL:url]];
+  main_window_created();
+  load_now(boot_page_url());
   if (def.visible) [window_ makeKeyAndOrderFront:nil];
   place_window_buttons();
   [window_ makeFirstResponder:view_];
 }
 
-void CocoaShell::on_close_requested() {
-  if (handlers_.window_event)
-    handlers_.window_event(config_.window.label, WindowEvent::close_requested);
-}
-
 void CocoaShell::on_destroy() {
-  alive_ = false;
-  // Let the core stop what belongs to the window before anything else goes.
-  if (handlers_.window_event) handlers_.window_event(config_.window.label, WindowEvent::destroyed);
-  if (view_) {
-    unregister_channel(view_.configuration.userContentController);
-    view_.navigationDelegate = nil;
-    view_.UIDelegate = nil;
-  }
-  window_.delegate = nil;
-  if (mouse_monitor_) [NSEvent removeMonitor:mouse_monitor_];
-  mouse_monitor_ = nil;
-  last_mouse_down_ = nil;
-  appkit_.reset();
-  window_ = nil;
-  view_ = nil;
-  end_loop(exit_status_);
+  main_window_destroyed([this] {
+    if (view_) {
+      unregister_channel(view_.configuration.userContentController);
+      view_.navigationDelegate = nil;
+      view_.UIDelegate = nil;
+    }
+    window_.delegate = nil;
+    if (mouse_monitor_) [NSEvent removeMonitor:mouse_monitor_];
+    mouse_monitor_ = nil;
+    last_mouse_down_ = nil;
+    appkit_.reset();
+    window_ = nil;
+    view_ = nil;
+  });
 }
 
 void CocoaShell::on_state(bool fullscreen) {
@@ -292,18 +286,16 @@ void CocoaShell::on_resize() {
 }
 
 void CocoaShell::on_load_changed(LoadEvent event) {
-  if (event == LoadEvent::committed) {
-    committed_url_ = view_ ? to_std(view_.URL.absoluteString) : std::string();
-    return;
-  }
-  if (handlers_.page_load) handlers_.page_load(config_.window.label);
+  std::string committed;
+  if (event == LoadEvent::committed && view_) committed = to_std(view_.URL.absoluteString);
+  page_load_changed(event, std::move(committed));
 }
 
 // The overlay title bar keeps its buttons at the defined inset; AppKit lays
 // the title bar out again on every resize, so this runs after each one. In
 // full screen the title bar lives in a window of its own and stays as it is.
 void CocoaShell::place_window_buttons() {
-  const auto& def = config_.window;
+  const auto& def = config().window;
   if (!window_ || !def.overlay_title_bar || fullscreen_) return;
   NSButton* close = [window_ standardWindowButton:NSWindowCloseButton];
   NSView* bar = close.superview.superview;
@@ -327,11 +319,18 @@ void CocoaShell::place_window_buttons() {
     [buttons[i] setFrameOrigin:NSMakePoint(layout.button_x[i], layout.button_y)];
 }
 
-void CocoaShell::end_loop(int status) {
-  if (loop_ended_) return;
-  loop_ended_ = true;
-  exit_status_ = status;
+void CocoaShell::on_terminate_requested() {
+  terminate_pending_ = true;
+  request_exit(0);
+}
+
+void CocoaShell::quit_loop() {
   NSApplication* app = [NSApplication sharedApplication];
+  if (terminate_pending_) {
+    // AppKit asked first: let it end the application now.
+    [app replyToApplicationShouldTerminate:YES];
+    return;
+  }
   [app stop:nil];
   // stop: takes effect once the loop has handled an event: give it one.
   NSEvent* wake = [NSEvent otherEventWithType:NSEventTypeApplicationDefined
@@ -346,69 +345,34 @@ void CocoaShell::end_loop(int status) {
   if (wake) [app postEvent:wake atStart:YES];
 }
 
-void CocoaShell::destroy_main_window() {
-  if (NSWindow* window = window_) {
-    [window close];
-  } else {
-    end_loop(exit_status_);
-  }
+void CocoaShell::close_window() {
+  [window_ close];
 }
 
-bool CocoaShell::has_webview(std::string_view label) {
-  return is_main(label) && alive_;
+void CocoaShell::evaluate_now(const std::string& script) {
+  [view_ evaluateJavaScript:to_ns(script) completionHandler:nil];
 }
 
-void CocoaShell::eval(std::string_view label, std::string script, Audience audience) {
-  if (!is_main(label)) return;
-  queue_.post([this, script = std::move(script), audience] {
-    if (!view_) return;
-    if (audience == Audience::admitted_pages &&
-        !acl::admits_page(config_.permissions, config_.window.label, committed_url_))
-      return;
-    [view_ evaluateJavaScript:to_ns(script) completionHandler:nil];
+void CocoaShell::load_now(const std::string& url) {
+  if (NSURL* target = [NSURL URLWithString:to_ns(url)])
+    [view_ loadRequest:[NSURLRequest requestWithURL:target]];
+}
+
+void CocoaShell::show_folder_picker(const std::string& title,
+                                    std::function<void(std::optional<std::string>)> done) {
+  NSOpenPanel* picker = [NSOpenPanel openPanel];
+  picker.message = to_ns(title);
+  picker.canChooseFiles = YES;
+  picker.canChooseDirectories = NO;
+  picker.allowsMultipleSelection = NO;
+  picker.allowedContentTypes = @[ UTTypeApplicationBundle ];
+  bool shown = show_page_dialog(*this, picker, [done, picker](NSModalResponse response) {
+    std::optional<std::string> path;
+    NSURL* url = picker.URLs.firstObject;
+    if (response == NSModalResponseOK && url) path = to_std(url.path);
+    done(std::move(path));
   });
-}
-
-void CocoaShell::navigate(std::string_view label, std::string url) {
-  if (!is_main(label)) return;
-  queue_.post([this, url = std::move(url)] {
-    NSURL* target = [NSURL URLWithString:to_ns(url)];
-    if (view_ && target) [view_ loadRequest:[NSURLRequest requestWithURL:target]];
-  });
-}
-
-std::optional<std::string> CocoaShell::pick_folder(std::string title) {
-  auto chosen = std::make_shared<std::promise<std::optional<std::string>>>();
-  auto answer = chosen->get_future();
-  bool posted = queue_.post([this, chosen, title = std::move(title)] {
-    NSOpenPanel* picker = [NSOpenPanel openPanel];
-    picker.message = to_ns(title);
-    picker.canChooseFiles = YES;
-    picker.canChooseDirectories = NO;
-    picker.allowsMultipleSelection = NO;
-    picker.allowedContentTypes = @[ UTTypeApplicationBundle ];
-    bool shown = show_page_dialog(*this, picker, [chosen, picker](NSModalResponse response) {
-      std::optional<std::string> path;
-      NSURL* url = picker.URLs.firstObject;
-      if (response == NSModalResponseOK && url) path = to_std(url.path);
-      chosen->set_value(path);
-    });
-    if (!shown) chosen->set_value(std::nullopt);
-  });
-  if (!posted) return std::nullopt;
-  try {
-    return answer.get();
-  } catch (const std::future_error&) {
-    return std::nullopt;  // the event loop ended before the picker could show
-  }
-}
-
-bool CocoaShell::request_exit(int status) {
-  return queue_.post([this, status] {
-    exit_status_ = status;
-    if (window_ && open_dialog_) [window_ endSheet:open_dialog_ returnCode:NSModalResponseCancel];
-    destroy_main_window();
-  });
+  if (!shown) done(std::nullopt);
 }
 
 void CocoaShell::move_window(std::string_view label, int x, int y) {
@@ -452,7 +416,7 @@ RunResult run(const Config& config, Handlers handlers,
     app.delegate = delegate;
     CocoaShell* target = &shell;
     std::vector<dispatch_source_t> signal_sources;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int signal : kExitSignals) {
       std::signal(signal, SIG_IGN);
       dispatch_source_t source =
           dispatch_source_create(DISPATCH_SOURCE_TYPE_SIGNAL, static_cast<uintptr_t>(signal), 0,

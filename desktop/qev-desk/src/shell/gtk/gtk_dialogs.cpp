@@ -1,4 +1,5 @@
 #include "shell/gtk/gtk_shell.hpp"
+#include "shell/operations.hpp"
 
 namespace qev::shell::gtk {
 namespace {
@@ -25,11 +26,22 @@ void on_destroyed(GtkWidget* dialog, gpointer data) {
   pending->shell.end_dialog();
 }
 
+ScriptDialogKind kind_of(WebKitScriptDialogType type) {
+  switch (type) {
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+      return ScriptDialogKind::confirm;
+    case WEBKIT_SCRIPT_DIALOG_PROMPT:
+      return ScriptDialogKind::prompt;
+    default:
+      return ScriptDialogKind::alert;
+  }
+}
+
 }  // namespace
 
 bool show_page_dialog(GtkShell& shell, GtkWidget* dialog,
                       std::function<void(GtkWidget* dialog, int response)> finish) {
-  if (!shell.begin_dialog(dialog)) {
+  if (!shell.begin_dialog([dialog] { gtk_widget_destroy(dialog); })) {
     gtk_widget_destroy(dialog);
     return false;
   }
@@ -37,18 +49,42 @@ bool show_page_dialog(GtkShell& shell, GtkWidget* dialog,
   g_signal_connect(dialog, "response", G_CALLBACK(&on_response), pending);
   g_signal_connect(dialog, "destroy", G_CALLBACK(&on_destroyed), pending);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  // The menu's shortcuts, Quit among them, work while a dialog has the focus.
+  if (GtkAccelGroup* accelerators = shell.accelerators())
+    gtk_window_add_accel_group(GTK_WINDOW(dialog), accelerators);
   gtk_widget_show(dialog);
   return true;
 }
 
-bool GtkShell::begin_dialog(GtkWidget* dialog) {
-  if (open_dialog_) return false;
-  open_dialog_ = dialog;
-  return true;
-}
-
-void GtkShell::end_dialog() {
-  open_dialog_ = nullptr;
+// The page waits for the answer while the dialog runs without a loop of its
+// own; a page that leaves before it is answered only closes the engine's side.
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+  auto* shell = static_cast<GtkShell*>(data);
+  WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
+  // Leaving a page keeps the engine's own question.
+  if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) return FALSE;
+  std::optional<std::string> default_text;
+  if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
+    const char* text = webkit_script_dialog_prompt_get_default_text(dialog);
+    default_text = text ? text : "";
+  }
+  const char* message = webkit_script_dialog_get_message(dialog);
+  webkit_script_dialog_ref(dialog);
+  auto answer_page = [dialog, type](ScriptDialogAnswer answer) {
+    if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM)
+      webkit_script_dialog_confirm_set_confirmed(dialog, answer.confirmed);
+    if (type == WEBKIT_SCRIPT_DIALOG_PROMPT && answer.text)
+      webkit_script_dialog_prompt_set_text(dialog, answer.text->c_str());
+    webkit_script_dialog_close(dialog);
+    webkit_script_dialog_unref(dialog);
+  };
+  // The engine takes the answer only once this handler has returned.
+  run_script_dialog(shell->window_controls(), shell->config(), kind_of(type),
+                    message ? message : "", std::move(default_text),
+                    [shell, answer_page](ScriptDialogAnswer answer) {
+                      shell->queue().post([answer_page, answer] { answer_page(answer); });
+                    });
+  return TRUE;
 }
 
 }  // namespace qev::shell::gtk

@@ -4,21 +4,16 @@
 #include <glib-unix.h>
 #include <unistd.h>
 
-#include <future>
-
-#include "model/content_policy.hpp"
 #include "core/exit_cleanup.hpp"
-#include "shell/page_bridge.hpp"
-#include "model/permissions.hpp"
 #include "model/web_policy.hpp"
 
 namespace qev::shell::gtk {
 
 GtkShell::GtkShell(const Config& config, Handlers handlers)
-    : config_(config), handlers_(std::move(handlers)) {}
+    : BaseShell(config, std::move(handlers), &schedule_drain) {}
 
 void GtkShell::create_main_window() {
-  const auto& def = config_.window;
+  const auto& def = config().window;
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), def.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(window_), def.width, def.height);
@@ -30,7 +25,7 @@ void GtkShell::create_main_window() {
   gtk_window_set_decorated(GTK_WINDOW(window_), def.decorations);
   gtk_window_set_deletable(GTK_WINDOW(window_), def.closable);
   gtk_window_move(GTK_WINDOW(window_), def.x, def.y);
-  if (const unsigned char* icon = config_.window_icon_rgba) {
+  if (const unsigned char* icon = config().window_icon_rgba) {
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon, GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4,
                                                  nullptr, nullptr);
     gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
@@ -60,7 +55,7 @@ void GtkShell::create_main_window() {
   register_schemes(*this, context);
   g_signal_connect(context, "download-started", G_CALLBACK(&GtkShell::on_download_started), this);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  for (auto source : {std::string_view(config_.init_script), kPageBridge}) {
+  for (std::string_view source : page_scripts()) {
     WebKitUserScript* script =
         webkit_user_script_new(std::string(source).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -77,9 +72,9 @@ void GtkShell::create_main_window() {
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
   webkit_settings_set_hardware_acceleration_policy(settings,
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  GdkRGBA background{def.background.red / 255.0, def.background.green / 255.0,
-                     def.background.blue / 255.0, def.background.alpha / 255.0};
-  webkit_web_view_set_background_color(view_, &background);
+  app::UnitRgba background = app::unit_rgba(def.background);
+  GdkRGBA rgba{background.red, background.green, background.blue, background.alpha};
+  webkit_web_view_set_background_color(view_, &rgba);
   gtk_box_pack_end(GTK_BOX(box_), GTK_WIDGET(view_), TRUE, TRUE, 0);
 
   g_signal_connect(window_, "destroy", G_CALLBACK(&GtkShell::on_destroy), this);
@@ -87,29 +82,24 @@ void GtkShell::create_main_window() {
   g_signal_connect(window_, "window-state-event", G_CALLBACK(&GtkShell::on_state), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
+  g_signal_connect(view_, "script-dialog", G_CALLBACK(&on_script_dialog), this);
 
-  alive_ = true;
-  std::string page = std::string(app::kAppOrigin) + "/" + def.page;
-  webkit_web_view_load_uri(view_, page.c_str());
+  main_window_created();
+  webkit_web_view_load_uri(view_, boot_page_url().c_str());
   if (def.visible) gtk_widget_show_all(window_);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 
 void GtkShell::on_destroy(GtkWidget*, gpointer self) {
   auto* shell = static_cast<GtkShell*>(self);
-  shell->alive_ = false;
-  // Let the core stop what belongs to the window before anything else goes.
-  if (shell->handlers_.window_event)
-    shell->handlers_.window_event(shell->config_.window.label, WindowEvent::destroyed);
-  shell->window_ = nullptr;
-  shell->view_ = nullptr;
-  shell->end_loop(shell->exit_status_);
+  shell->main_window_destroyed([shell] {
+    shell->window_ = nullptr;
+    shell->view_ = nullptr;
+  });
 }
 
 gboolean GtkShell::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
-  auto* shell = static_cast<GtkShell*>(self);
-  if (shell->handlers_.window_event)
-    shell->handlers_.window_event(shell->config_.window.label, WindowEvent::close_requested);
+  static_cast<GtkShell*>(self)->main_window_close_requested();
   return FALSE;
 }
 
@@ -121,12 +111,21 @@ gboolean GtkShell::on_state(GtkWidget*, GdkEventWindowState* event, gpointer sel
 
 void GtkShell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   auto* shell = static_cast<GtkShell*>(self);
-  if (event == WEBKIT_LOAD_COMMITTED) {
-    const char* uri = webkit_web_view_get_uri(view);
-    shell->committed_uri_ = uri ? uri : "";
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      shell->page_load_changed(LoadEvent::started, {});
+      break;
+    case WEBKIT_LOAD_COMMITTED: {
+      const char* uri = webkit_web_view_get_uri(view);
+      shell->page_load_changed(LoadEvent::committed, uri ? uri : "");
+      break;
+    }
+    case WEBKIT_LOAD_FINISHED:
+      shell->page_load_changed(LoadEvent::finished, {});
+      break;
+    case WEBKIT_LOAD_REDIRECTED:
+      break;
   }
-  if ((event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_FINISHED) && shell->handlers_.page_load)
-    shell->handlers_.page_load(shell->config_.window.label);
 }
 
 // Responses the view cannot show, and attachments, would become downloads.
@@ -157,78 +156,39 @@ void GtkShell::on_download_started(WebKitWebContext*, WebKitDownload* download, 
   webkit_download_cancel(download);
 }
 
-void GtkShell::end_loop(int status) {
-  if (loop_ended_) return;
-  loop_ended_ = true;
-  exit_status_ = status;
+void GtkShell::evaluate_now(const std::string& script) {
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+}
+
+void GtkShell::load_now(const std::string& url) {
+  webkit_web_view_load_uri(view_, url.c_str());
+}
+
+void GtkShell::close_window() {
+  gtk_widget_destroy(window_);
+}
+
+void GtkShell::quit_loop() {
   gtk_main_quit();
 }
 
-void GtkShell::destroy_main_window() {
-  if (window_) {
-    gtk_widget_destroy(window_);
-  } else {
-    end_loop(exit_status_);
-  }
-}
-
-bool GtkShell::has_webview(std::string_view label) {
-  return is_main(label) && alive_;
-}
-
-void GtkShell::eval(std::string_view label, std::string script, Audience audience) {
-  if (!is_main(label)) return;
-  queue_.post([this, script = std::move(script), audience] {
-    if (!view_) return;
-    if (audience == Audience::admitted_pages &&
-        !acl::admits_page(config_.permissions, config_.window.label, committed_uri_))
-      return;
-    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
-                                        nullptr, nullptr);
-  });
-}
-
-void GtkShell::navigate(std::string_view label, std::string url) {
-  if (!is_main(label)) return;
-  queue_.post([this, url = std::move(url)] {
-    if (view_) webkit_web_view_load_uri(view_, url.c_str());
-  });
-}
-
-std::optional<std::string> GtkShell::pick_folder(std::string title) {
-  auto chosen = std::make_shared<std::promise<std::optional<std::string>>>();
-  auto answer = chosen->get_future();
-  bool posted = queue_.post([this, chosen, title = std::move(title)] {
-    GtkWidget* picker =
-        gtk_file_chooser_dialog_new(title.c_str(), window_ ? GTK_WINDOW(window_) : nullptr,
-                                    GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel",
-                                    GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT, nullptr);
-    bool shown = show_page_dialog(*this, picker, [chosen](GtkWidget* dialog, int response) {
-      std::optional<std::string> path;
-      if (response == GTK_RESPONSE_ACCEPT) {
-        if (char* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
-          path = file;
-          g_free(file);
-        }
+void GtkShell::show_folder_picker(const std::string& title,
+                                  std::function<void(std::optional<std::string>)> done) {
+  GtkWidget* picker = gtk_file_chooser_dialog_new(
+      title.c_str(), window(), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel",
+      GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT, nullptr);
+  bool shown = show_page_dialog(*this, picker, [done](GtkWidget* dialog, int response) {
+    std::optional<std::string> path;
+    if (response == GTK_RESPONSE_ACCEPT) {
+      if (char* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+        path = file;
+        g_free(file);
       }
-      chosen->set_value(path);
-    });
-    if (!shown) chosen->set_value(std::nullopt);
+    }
+    done(std::move(path));
   });
-  if (!posted) return std::nullopt;
-  try {
-    return answer.get();
-  } catch (const std::future_error&) {
-    return std::nullopt;  // the event loop ended before the picker could show
-  }
-}
-
-bool GtkShell::request_exit(int status) {
-  return queue_.post([this, status] {
-    exit_status_ = status;
-    if (open_dialog_) gtk_widget_destroy(open_dialog_);
-    destroy_main_window();
-  });
+  if (!shown) done(std::nullopt);
 }
 
 void GtkShell::move_window(std::string_view label, int x, int y) {
@@ -284,7 +244,7 @@ RunResult run(const Config& config, Handlers handlers,
   }
   GtkShell shell(config, std::move(handlers));
   on_created(shell);
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+  for (int signal : kExitSignals) {
     g_unix_signal_add(
         signal,
         +[](gpointer data) -> gboolean {

@@ -3,52 +3,70 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <atomic>
 #include <functional>
 #include <string>
 
-#include "shell/main_queue.hpp"
-#include "shell/shell.hpp"
+#include "shell/base_shell.hpp"
 
 namespace qev::shell::gtk {
 
+class GtkShell;
+
+// Has GLib's main loop drain the queue.
+void schedule_drain(MainQueue& queue);
+
+// The operations' view of the GTK window.
+class GtkWindowControls final : public WindowControls {
+ public:
+  explicit GtkWindowControls(GtkShell& shell) : shell_(shell) {}
+
+  bool exists() override;
+  std::string title() override;
+  WindowSize inner_size() override;
+  WindowPosition outer_position() override;
+  bool focused() override;
+  bool maximized() override;
+  bool fullscreen() override;
+  bool visible() override;
+  void start_dragging() override;
+  void toggle_maximize() override;
+  bool message_box(const MessageBox& box, std::function<void(MessageBoxAnswer)> done) override;
+  bool file_dialog(FileDialogKind kind, const std::string& title,
+                   std::function<void(std::optional<std::string> path)> done) override;
+
+ private:
+  GtkShell& shell_;
+};
+
 // The Linux backend: one GTK window holding a menu bar and a WebKitGTK view.
-class GtkShell final : public Shell {
+class GtkShell final : public BaseShell {
  public:
   GtkShell(const Config& config, Handlers handlers);
 
   // Main thread. Creates the window and its web view and opens the boot page.
   void create_main_window();
-  int exit_status() const { return exit_status_; }
-  void end_loop(int status);
 
-  bool has_webview(std::string_view label) override;
-  void eval(std::string_view label, std::string script, Audience audience) override;
-  void navigate(std::string_view label, std::string url) override;
-  std::optional<std::string> pick_folder(std::string title) override;
-  bool request_exit(int status) override;
   void move_window(std::string_view label, int x, int y) override;
   void unminimize(std::string_view label) override;
   void show(std::string_view label) override;
   void focus(std::string_view label) override;
   bool install_menu(const menu::MenuBar& menu) override;
   glass::AppKit* appkit(std::string_view label) override;
+  WindowControls& window_controls() override { return controls_; }
 
-  const Config& config() const { return config_; }
-  const Handlers& handlers() const { return handlers_; }
-  MainQueue& queue() { return queue_; }
-  GtkWindow* window() const { return GTK_WINDOW(window_); }
+  GtkWindow* window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
   WebKitWebView* view() const { return view_; }
   bool fullscreen() const { return fullscreen_; }
-
-  // Main thread. The one page dialog: taken before a dialog shows, given back
-  // when it is gone. `request_exit` destroys the open one first.
-  bool begin_dialog(GtkWidget* dialog);
-  void end_dialog();
+  GtkAccelGroup* accelerators() const { return accelerators_; }
 
  private:
-  bool is_main(std::string_view label) const { return label == config_.window.label; }
-  void destroy_main_window();
+  void evaluate_now(const std::string& script) override;
+  void load_now(const std::string& url) override;
+  void close_window() override;
+  void quit_loop() override;
+  void show_folder_picker(const std::string& title,
+                          std::function<void(std::optional<std::string>)> done) override;
+
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
@@ -57,20 +75,13 @@ class GtkShell final : public Shell {
                                    WebKitPolicyDecisionType type, gpointer self);
   static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
 
-  const Config& config_;
-  Handlers handlers_;
-  MainQueue queue_;
+  GtkWindowControls controls_{*this};
   GtkWidget* window_ = nullptr;
   GtkWidget* box_ = nullptr;
   GtkWidget* menubar_ = nullptr;
   GtkAccelGroup* accelerators_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  std::string committed_uri_;  // the page showing now, not one still loading
-  GtkWidget* open_dialog_ = nullptr;
-  std::atomic<bool> alive_{false};
   bool fullscreen_ = false;
-  bool loop_ended_ = false;
-  int exit_status_ = 0;
 };
 
 // Serves the embedded assets under the application's own scheme.
@@ -86,8 +97,7 @@ GtkWidget* build_menu_bar(GtkShell& shell, const menu::MenuBar& menu, GtkAccelGr
 // `finish` never run, when another dialog is open.
 bool show_page_dialog(GtkShell& shell, GtkWidget* dialog,
                       std::function<void(GtkWidget* dialog, int response)> finish);
-// Runs a shell operation a page asked for (already admitted); answers through `responder`.
-void run_operation(GtkShell& shell, const std::string& name, const std::string& args_json,
-                   std::shared_ptr<Responder> responder);
+// The pages' own alert, confirm and prompt go through the page dialogs.
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer shell);
 
 }  // namespace qev::shell::gtk

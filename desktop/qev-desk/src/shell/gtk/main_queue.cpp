@@ -1,8 +1,8 @@
-#include "shell/main_queue.hpp"
+#include "shell/gtk/gtk_shell.hpp"
 
 #include <glib.h>
 
-namespace qev::shell {
+namespace qev::shell::gtk {
 
 void schedule_drain(MainQueue& queue) {
   g_idle_add_full(
@@ -14,4 +14,4 @@ void schedule_drain(MainQueue& queue) {
       &queue, nullptr);
 }
 
-}  // namespace qev::shell
+}  // namespace qev::shell::gtk

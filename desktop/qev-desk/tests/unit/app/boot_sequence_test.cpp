@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/commands.hpp"
-#include "fake_shell.hpp"
 #include "app/navigation.hpp"
+#include "fake_shell.hpp"
 #include "update/job.hpp"
 
 namespace {
@@ -88,8 +88,8 @@ TEST_F(BootFixture, HostFailureIsShownUnchangedInTheStatus) {
   EXPECT_EQ(pending(), std::nullopt);
 }
 
-TEST_F(BootFixture, SchemelessHostGivesBadDeskUrl) {
-  make_host(host::startup_values({}, std::string("127.0.0.1:7480")));
+TEST_F(BootFixture, SchemelessBaseGivesBadDeskUrl) {
+  make_host({.base_url = "127.0.0.1:7480"});
   app::run_boot_sequence(app);
   ASSERT_EQ(shell.evals.size(), 2u);
   EXPECT_NE(shell.evals[1].find("el.textContent=\"Bad desk URL: "), std::string::npos);
@@ -148,7 +148,7 @@ TEST_F(BootFixture, BrokenRecordLocksSkipStoresAndRedeliveries) {
 
 TEST_F(BootFixture, NavigationFollowsTheBaseUrlUnchanged) {
   struct Case {
-    std::optional<std::string> desk_host;
+    std::optional<std::string> base;
     std::optional<uint16_t> live_port;
     std::string id;
     std::optional<std::string> url;
@@ -163,13 +163,13 @@ TEST_F(BootFixture, NavigationFollowsTheBaseUrlUnchanged) {
       {{}, {}, "Nav-studio", {}},
   };
   for (const auto& c : cases) {
-    make_host(host::startup_values({}, c.desk_host));
+    make_host(c.base ? host::StartupValues{.base_url = *c.base} : host::StartupValues{});
     if (c.live_port) host->set_live(*c.live_port);
     shell.navigations.clear();
     app::on_menu_event(*app, c.id);
     std::vector<std::string> want;
     if (c.url) want.push_back(*c.url);
-    EXPECT_EQ(shell.navigations, want) << c.id << " " << c.desk_host.value_or("-");
+    EXPECT_EQ(shell.navigations, want) << c.id << " " << c.base.value_or("-");
   }
 }
 
@@ -197,21 +197,26 @@ TEST_F(BootFixture, DispatcherMatchesNamesExactly) {
           R"(ok {"running":false,"phase":"","progress":0,"logTail":"","error":null,"done":false,"success":false})"});
 }
 
-TEST_F(BootFixture, GlassGoesOnAgainWithEveryPageLoad) {
+TEST_F(BootFixture, GlassGoesOnAgainWithEveryPageLoadAsOneEffectView) {
   struct CountingAppKit : glass::AppKit {
-    int views = 0;
+    int views = 0, updates = 0;
     bool is_main_thread() override { return true; }
     double version() override { return 2685; }
+    bool has_glass() override { return true; }
     glass::Rect host_bounds() override { return {}; }
+    bool has_effect_view() override { return views > 0; }
     void insert_glass_view(glass::Rect, long, double, unsigned long) override { ++views; }
-    void insert_vibrancy_view(glass::Rect, glass::VibrancyLook, unsigned long) override {}
+    void insert_vibrancy_view(glass::Rect, glass::VibrancyLook, unsigned long) override { ++views; }
+    void update_glass_view(long, double) override { ++updates; }
+    void update_vibrancy_view(glass::VibrancyLook) override { ++updates; }
     void set_movable_by_window_background(bool) override {}
   } appkit;
   shell.facade = &appkit;
   glass::apply(shell.appkit("main"));  // the set-up step's own call
   app::on_page_load(*app, "main");
   app::on_page_load(*app, "main");
-  EXPECT_EQ(appkit.views, 3);
+  EXPECT_EQ(appkit.views, 1);
+  EXPECT_EQ(appkit.updates, 2);
 }
 
 }  // namespace

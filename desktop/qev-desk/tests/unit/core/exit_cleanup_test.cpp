@@ -14,10 +14,12 @@
 #include <thread>
 
 #include "core/process.hpp"
+#include "support/process_checks.hpp"
 
 namespace {
 
 using namespace qev::proc;
+using qev::testing::running;
 namespace fs = std::filesystem;
 
 // Ended, though perhaps not yet reaped.
@@ -25,15 +27,6 @@ bool ended(pid_t pid) {
   siginfo_t info{};
   return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
          info.si_pid == pid;
-}
-
-// Alive and not a zombie, whoever its parent is now.
-bool running(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  auto close = line.rfind(") ");
-  return close != std::string::npos && line.at(close + 2) != 'Z';
 }
 
 // Its streams go nowhere, so it cannot keep the death test's pipe open.

@@ -44,6 +44,17 @@ TEST(Text, CutsOnCharacterBoundaries) {
             "a\xC3\x97");
   EXPECT_EQ(utf8_tail("a\xE2\x80\xA6z", 3), "z");
   EXPECT_EQ(utf8_tail("a\xE2\x80\xA6z", 4), "\xE2\x80\xA6z");
+  struct Head {
+    std::string_view text;
+    std::size_t max_bytes;
+    std::string_view head;
+  };
+  for (Head row :
+       {Head{"a\xE2\x80\xA6z", 0, ""}, Head{"a\xE2\x80\xA6z", 1, "a"},
+        Head{"a\xE2\x80\xA6z", 2, "a"}, Head{"a\xE2\x80\xA6z", 3, "a"},
+        Head{"a\xE2\x80\xA6z", 4, "a\xE2\x80\xA6"}, Head{"a\xE2\x80\xA6z", 9, "a\xE2\x80\xA6z"},
+        Head{"\xF0\x9F\x98\x80", 3, ""}, Head{"\xF0\x9F\x98\x80!", 4, "\xF0\x9F\x98\x80"}})
+    EXPECT_EQ(utf8_head(row.text, row.max_bytes), row.head) << row.max_bytes;
   EXPECT_EQ(trim_trailing_slashes("http://x///"), "http://x");
   EXPECT_EQ(trim_trailing_slashes("///"), "");
 }

@@ -72,29 +72,15 @@ TEST_F(Folders, FirstExecutableRegularFileOnPath) {
   }
 }
 
-TEST(RemoteCandidates, NamedHostIsTrimmedThenMiniThenWorker) {
-  struct Row {
-    std::optional<std::string> desk_host;
-    std::vector<std::string> candidates;
-  };
+TEST(RemoteCandidates, NamedHostThenMiniThenWorker) {
   const std::string mini = "http://127.0.0.2:7480", worker = "https://127.0.0.3";
-  const Row rows[] = {
-      {std::nullopt, {mini, worker}},
-      {"", {mini, worker}},
-      {" \t\n", {mini, worker}},
-      {"///", {mini, worker}},
-      {"  // \u00a0", {mini, worker}},
-      {"\u2003http://127.0.0.9:7481///\n", {"http://127.0.0.9:7481", mini, worker}},
-      {"http://127.0.0.9:7481/ /", {"http://127.0.0.9:7481/ ", mini, worker}},
-      {"http://127.0.0.9\xff", {mini, worker}},
-  };
-  for (const Row& row : rows) {
-    LaunchSettings settings;
-    settings.desk_host = row.desk_host;
-    settings.office_mini = mini;
-    settings.cloud_worker = worker;
-    EXPECT_EQ(remote_candidates(settings), row.candidates) << row.desk_host.value_or("<unset>");
-  }
+  LaunchSettings settings;
+  settings.office_mini = mini;
+  settings.cloud_worker = worker;
+  EXPECT_EQ(remote_candidates(settings), (std::vector<std::string>{mini, worker}));
+  settings.desk_host = "http://127.0.0.9:7481";
+  EXPECT_EQ(remote_candidates(settings),
+            (std::vector<std::string>{"http://127.0.0.9:7481", mini, worker}));
 }
 
 TEST(CandidatePort, NumberAfterTheLastColon) {

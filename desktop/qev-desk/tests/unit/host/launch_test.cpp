@@ -20,15 +20,15 @@
 #include "host/loopback.hpp"
 #include "host/probe.hpp"
 #include "host/status.hpp"
-#include "loopback_server.hpp"
-#include "process_checks.hpp"
+#include "support/loopback_server.hpp"
+#include "support/portable_socket.hpp"
+#include "support/process_checks.hpp"
 
 namespace {
 
 using namespace qev::host;
-using namespace qev::host::testing;
-using qev::testing::no_children_left;
-using qev::testing::running;
+using namespace qev::testing;
+using Manner = LoopbackServer::Manner;
 namespace fs = std::filesystem;
 
 constexpr char kPoisoned[] = "poisoned lock: another task failed inside";
@@ -90,6 +90,7 @@ class Launch : public ::testing::Test {
       EXPECT_FALSE(loopback_port_taken(static_cast<std::uint16_t>(port)))
           << "port " << port << " still has a listener";
     unsetenv("QEV_TEST_CURL_LOG");
+    unsetenv("QEV_TEST_HOST_READY");
     fs::remove_all(root_);
   }
 
@@ -101,9 +102,29 @@ class Launch : public ::testing::Test {
 
   nlohmann::json record() { return nlohmann::json::parse(read_file(root_ / "record.json")); }
 
+  // The started host, once it has written its record and then ended; 0 when
+  // that did not happen within the bound.
+  pid_t host_once_ended(std::chrono::seconds bound) {
+    auto deadline = std::chrono::steady_clock::now() + bound;
+    pid_t pid = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+      auto note = nlohmann::json::parse(read_file(root_ / "record.json"), nullptr, false);
+      if (pid == 0 && note.is_object()) pid = note["pid"].get<pid_t>();
+      if (pid != 0 && !running(pid)) return pid;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+  }
+
   void count_probes() {
-    settings_.curl = fs::path(QEV_HOST_FIXTURES) / "counting_curl";
+    settings_.curl = fs::path(QEV_HOST_FIXTURES) / "probe_curl";
     setenv("QEV_TEST_CURL_LOG", (root_ / "curl.log").c_str(), 1);
+  }
+  // The first probe of the started host waits until the host has written its
+  // first output, however slowly node starts.
+  void probe_once_the_host_is_ready() {
+    settings_.curl = fs::path(QEV_HOST_FIXTURES) / "probe_curl";
+    setenv("QEV_TEST_HOST_READY", (root_ / "ready").c_str(), 1);
   }
   std::size_t probes() {
     std::ifstream log(root_ / "curl.log");
@@ -142,10 +163,10 @@ class Launch : public ::testing::Test {
   std::unique_ptr<HostState> state_ = std::make_unique<HostState>();
 };
 
-TEST_F(Launch, NamedRemoteHostIsTrimmedProbedFirstAndGivesItsPort) {
-  LoopbackServer named(Reply::status, 200);
-  LoopbackServer mini(Reply::status, 200);
-  settings_.desk_host = " " + named.base() + "//\n";
+TEST_F(Launch, NamedRemoteHostIsProbedFirstAndGivesItsPort) {
+  LoopbackServer named({.fallback = {200}});
+  LoopbackServer mini({.fallback = {200}});
+  settings_.desk_host = named.base();
   settings_.office_mini = mini.base();
   EXPECT_EQ(ensure_host(*state_, settings_), std::nullopt);
   EXPECT_EQ(base(), named.base());
@@ -158,7 +179,7 @@ TEST_F(Launch, NamedRemoteHostIsTrimmedProbedFirstAndGivesItsPort) {
 TEST_F(Launch, RemoteCandidateWithoutAPortLeavesThePort) {
   reset_state(startup_values("7485", std::nullopt));
   state_->owned.with([](bool& o) { o = true; });
-  LoopbackServer worker(Reply::status, 200);
+  LoopbackServer worker({.fallback = {200}});
   settings_.cloud_worker = worker.base() + "/desk/";
   EXPECT_EQ(ensure_host(*state_, settings_), std::nullopt);
   EXPECT_EQ(base(), worker.base() + "/desk");
@@ -167,7 +188,7 @@ TEST_F(Launch, RemoteCandidateWithoutAPortLeavesThePort) {
 }
 
 TEST_F(Launch, RemoteCandidateWithBrokenLocks) {
-  LoopbackServer mini(Reply::status, 200);
+  LoopbackServer mini({.fallback = {200}});
   settings_.office_mini = mini.base();
   break_lock(state_->base_url);
   EXPECT_EQ(ensure_host(*state_, settings_), std::nullopt);
@@ -182,7 +203,7 @@ TEST_F(Launch, RemoteCandidateWithBrokenLocks) {
 
 TEST_F(Launch, PackageRunNeverLooksLocally) {
   reset_state(startup_values("7482", "http://start.example"));
-  LoopbackServer local(Reply::status, 200, 7480);
+  LoopbackServer local({.fallback = {200}, .port = 7480});
   settings_.executable = "/Users/p/Downloads/KELVO Desk.app/Contents/MacOS/qev-desk";
   EXPECT_EQ(ensure_host(*state_, settings_),
             "Office Mini desk is not answering. The host lives on the Mini — this Mac is glass "
@@ -193,7 +214,7 @@ TEST_F(Launch, PackageRunNeverLooksLocally) {
 }
 
 TEST_F(Launch, ReusesAHostAlreadyAnsweringAndNeverStopsIt) {
-  LoopbackServer by_hand(Reply::status, 200, 7480);
+  LoopbackServer by_hand({.fallback = {200}, .port = 7480});
   state_->owned.with([](bool& o) { o = true; });
   EXPECT_EQ(ensure_host(*state_, settings_), std::nullopt);
   EXPECT_EQ(base(), "http://127.0.0.1:7480");
@@ -205,7 +226,7 @@ TEST_F(Launch, ReusesAHostAlreadyAnsweringAndNeverStopsIt) {
 }
 
 TEST_F(Launch, StartsOnTheNextPortWhen7480IsNotADeskHost) {
-  LoopbackServer not_http(Reply::hang_up, 200, 7480);
+  LoopbackServer not_http({.manner = Manner::hang_up, .port = 7480});
   install_host("answering.mjs");
   EXPECT_EQ(ensure_host(*state_, settings_), std::nullopt);
   EXPECT_EQ(base(), "http://127.0.0.1:7481");
@@ -231,7 +252,7 @@ TEST_F(Launch, StartsOnTheNextPortWhen7480IsNotADeskHost) {
 
 TEST_F(Launch, ScanTakesTheFirstFreePortWhateverTheStartupPort) {
   reset_state(startup_values("7485", std::nullopt));
-  LoopbackServer higher(Reply::status, 200, 7481);
+  LoopbackServer higher({.fallback = {200}, .port = 7481});
   install_host("answering.mjs");
   EXPECT_EQ(ensure_host(*state_, settings_), std::nullopt);
   EXPECT_EQ(base(), "http://127.0.0.1:7480");
@@ -243,8 +264,8 @@ TEST_F(Launch, AllTenPortsBusy) {
   reset_state(startup_values("7482", "http://start.example"));
   std::vector<std::unique_ptr<LoopbackServer>> busy;
   for (int port = kFirstLocalPort; port <= kLastLocalPort; ++port)
-    busy.push_back(
-        std::make_unique<LoopbackServer>(Reply::hang_up, 200, static_cast<std::uint16_t>(port)));
+    busy.push_back(std::make_unique<LoopbackServer>(LoopbackServer::Options{
+        .manner = Manner::hang_up, .port = static_cast<std::uint16_t>(port)}));
   install_host("answering.mjs");
   EXPECT_EQ(ensure_host(*state_, settings_), "ports 7480–7489 are busy with other processes");
   EXPECT_EQ(base(), "http://start.example");
@@ -321,15 +342,16 @@ TEST_F(Launch, ErrorOutputThatIsNotUtf8IsLeftOut) {
 TEST_F(Launch, HostThatNeverAnswersIsKilledWhenTheWaitRunsOutOnTheClock) {
   install_host("silent.mjs");
   count_probes();
-  // 1.5 s: long enough for node to have written its first line under load.
+  probe_once_the_host_is_ready();
   settings_.pauses = 75;
   auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(ensure_host(*state_, settings_), kNoAnswer + "7480. booting…\n");
   auto waited = std::chrono::steady_clock::now() - started;
   EXPECT_GE(waited, settings_.pause * settings_.pauses);
   EXPECT_LT(waited, std::chrono::seconds(4));
-  // Two remote candidates, then at most one probe per pause and a last one.
-  EXPECT_GE(probes(), 2u + 2u);
+  // Two remote candidates, then at most one probe per pause and a last one;
+  // the first may take all the wait when node is slow to start.
+  EXPECT_GE(probes(), 2u + 1u);
   EXPECT_LE(probes(), 2u + 76u);
   EXPECT_TRUE(no_children_left());
   EXPECT_FALSE(loopback_port_taken(7480));
@@ -380,13 +402,17 @@ TEST_F(Launch, AnAnswerAfterTheStartedHostEndedIsNotItsOwn) {
   setenv("QEV_TEST_HOSTILE", "exit:300", 1);
   settings_.pause = std::chrono::milliseconds(1000);
   settings_.pauses = 5;
+  // The other listener appears only once the host has ended, so the next
+  // probe is answered by it, never by the host.
   std::optional<LoopbackServer> other;
+  pid_t ended = 0;
   std::thread late([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    other.emplace(Reply::status, 200, 7480);
+    ended = host_once_ended(std::chrono::seconds(10));
+    other.emplace(LoopbackServer::Options{.fallback = {200}, .port = 7480});
   });
   auto outcome = ensure_host(*state_, settings_);
   late.join();
+  EXPECT_NE(ended, 0) << "the host did not end";
   EXPECT_EQ(outcome, kNoAnswer + "7480. listen EADDRINUSE\n");
   EXPECT_FALSE(owned());
   EXPECT_EQ(child_pid(), std::nullopt);
@@ -399,7 +425,7 @@ TEST_F(Launch, AnAnswerAfterTheStartedHostEndedIsNotItsOwn) {
 // A listener whose accept queue is full never completes a connect: the port
 // counts as taken, its probe fails within 6 s, and the host starts on 7481.
 TEST_F(Launch, AListenerWithAFullAcceptQueueIsPassedOver) {
-  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int listener = stream_socket();
   int reuse = 1;
   ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
   sockaddr_in address{};
@@ -410,7 +436,8 @@ TEST_F(Launch, AListenerWithAFullAcceptQueueIsPassedOver) {
   ASSERT_EQ(::listen(listener, 0), 0);
   std::vector<int> queued;
   for (int i = 0; i < 4; ++i) {
-    int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    int client = stream_socket();
+    set_nonblocking(client);
     ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
     queued.push_back(client);
   }
@@ -430,6 +457,7 @@ TEST_F(Launch, AListenerWithAFullAcceptQueueIsPassedOver) {
 
 TEST_F(Launch, HostFloodingItsErrorOutputBeforeAnswering) {
   install_host("flooding.mjs");
+  probe_once_the_host_is_ready();
   settings_.pauses = 10;
   EXPECT_EQ(ensure_host(*state_, settings_), kNoAnswer + "7480. " + std::string(800, 'y'));
   EXPECT_TRUE(no_children_left());
@@ -437,6 +465,7 @@ TEST_F(Launch, HostFloodingItsErrorOutputBeforeAnswering) {
 
 TEST_F(Launch, ErrorOutputHeldOpenByAHelperIsReadOnlyBriefly) {
   install_host("silent_with_helper.mjs");
+  probe_once_the_host_is_ready();
   settings_.pauses = 50;
   auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(ensure_host(*state_, settings_), kNoAnswer + "7480. helper started\n");
@@ -477,7 +506,7 @@ TEST_F(Launch, BrokenOwnedLockStopsTheStartedHost) {
 }
 
 TEST_F(Launch, BrokenOwnedLockWhenReusing) {
-  LoopbackServer by_hand(Reply::status, 200, 7480);
+  LoopbackServer by_hand({.fallback = {200}, .port = 7480});
   break_lock(state_->owned);
   EXPECT_EQ(ensure_host(*state_, settings_), kPoisoned);
   EXPECT_EQ(base(), "http://127.0.0.1:7480");

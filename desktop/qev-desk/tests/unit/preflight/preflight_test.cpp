@@ -311,7 +311,7 @@ TEST(Preflight, RunsTheToolsWithExactArgumentsAndCleansUpTheWriteTest) {
   run(mac.settings());
   EXPECT_EQ(mac.arguments_of("sw_vers"), "-productVersion\n");
   EXPECT_EQ(mac.arguments_of("sysctl"), "-n\nhw.memsize\n");
-  EXPECT_EQ(mac.arguments_of("df"), "-k\n" + mac.support_folder().string() + "\n");
+  EXPECT_EQ(mac.arguments_of("df"), "-k\n--\n" + mac.support_folder().string() + "\n");
   EXPECT_TRUE(std::filesystem::is_directory(mac.support_folder()));
   EXPECT_FALSE(std::filesystem::exists(mac.support_folder() / ".write-test"));
 }
@@ -325,7 +325,7 @@ TEST(Preflight, ToolsThatFailButPrintAUsableValueAreTakenAtTheirWord) {
 TEST(Preflight, UnknownHomeFallsBackToTmpButKeepsTheLibraryText) {
   FakeMac mac({.home = Home::unknown});
   Report report = run(mac.settings());
-  EXPECT_EQ(mac.arguments_of("df"), "-k\n/tmp/qev-desk\n");
+  EXPECT_EQ(mac.arguments_of("df"), "-k\n--\n/tmp/qev-desk\n");
   EXPECT_TRUE(report.checks[4].ok);
 }
 

@@ -100,7 +100,7 @@ TEST(ReleaseImage, TheUpdateJobInstallsThePackagedTreeFromTheImage) {
         {"QEV_TOOL_DEFAULTS", standin("defaults")},
         {"QEV_TOOL_DITTO", standin("ditto")}}});
   ASSERT_TRUE(made.status.success()) << made.err;
-  fs::path image = published / "KELVO-Desk_0.1.7_aarch64.dmg";
+  fs::path image = published / ("KELVO-Desk_" + kRunningVersion + "_aarch64.dmg");
   ASSERT_TRUE(fs::is_regular_file(image));
   EXPECT_NE(made.err.find("the image is not signed"), std::string::npos) << made.err;
   proc::Output digest = run({"shasum", {"-a", "256", image.string()}});
@@ -110,7 +110,8 @@ TEST(ReleaseImage, TheUpdateJobInstallsThePackagedTreeFromTheImage) {
   const std::string path = "/" + image.filename().string();
   world.server().route(path, {200, read_file(image)});
   fs::path feed = published / "latest.json";
-  proc::Output fed = run({QEV_MAKE_FEED, {"0.1.7", world.server().url(path), feed.string()}});
+  proc::Output fed =
+      run({QEV_MAKE_FEED, {kRunningVersion, world.server().url(path), feed.string()}});
   ASSERT_TRUE(fed.status.success()) << fed.err;
   world.publish_feed(read_file(feed));
 
@@ -118,12 +119,12 @@ TEST(ReleaseImage, TheUpdateJobInstallsThePackagedTreeFromTheImage) {
   context.running_version = "0.1.6";
   RecordedJob job = run_recorded(context);
   ASSERT_TRUE(job.status.success) << job.status.error.value_or("") << "\n" << job.status.log;
-  EXPECT_EQ(job.status.log,
-            "Checking the update feed…\nDownloading KELVO Desk 0.1.7…\nOpening the disk image…\n"
-            "Checking bundle id…\nInstalling over Applications…\n"
-            "Installed. Relaunch to run the new build.\n");
+  EXPECT_EQ(job.status.log, "Checking the update feed…\nDownloading KELVO Desk " + kRunningVersion +
+                                "…\nOpening the disk image…\n"
+                                "Checking bundle id…\nInstalling over Applications…\n"
+                                "Installed. Relaunch to run the new build.\n");
   EXPECT_EQ(world.attached_images(), 0);
-  EXPECT_FALSE(world.download_left("0.1.7"));
+  EXPECT_FALSE(world.download_left(kRunningVersion));
 
   auto installed = listing(world.installed());
   ASSERT_EQ(installed, listing(kPackaged));

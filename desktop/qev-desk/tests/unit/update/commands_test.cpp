@@ -35,7 +35,7 @@ std::string json_text(const std::string& message) {
 
 TEST(StartFeedUpdate, RunsTheJobOnItsOwnThreadAndRefusesASecond) {
   UpdateWorld world;
-  world.publish_feed(UpdateWorld::feed_json("0.1.7", "https://h/x.dmg"), 1500ms);
+  world.publish_feed(UpdateWorld::feed_json(kRunningVersion, "https://h/x.dmg"), 1500ms);
   auto state = std::make_shared<UpdateState>();
 
   auto first = start_feed_update(state, world.context());
@@ -58,7 +58,7 @@ TEST(StartFeedUpdate, RunsTheJobOnItsOwnThreadAndRefusesASecond) {
   ASSERT_TRUE(wait_until_done(*state, 30s));
   auto status = job_status(*state);
   EXPECT_TRUE(status.success);
-  EXPECT_EQ(status.log, "Checking the update feed…\nAlready on 0.1.7.\n");
+  EXPECT_EQ(status.log, "Checking the update feed…\nAlready on " + kRunningVersion + ".\n");
   EXPECT_EQ(world.server().hits("/feed"), 1);
 }
 
@@ -146,6 +146,13 @@ TEST(InstallFromDisk, RefusalsOfThePackageFailTheJobWithTheSameMessage) {
       {"another identifier", "Other/KELVO Desk.app", "com.example.other",
        "That app is com.example.other, not show.varnel.kelvo-desk. Refusing to replace KELVO "
        "Desk."},
+      {"an identifier that is only its start", "Other/KELVO Desk.app", "show.varnel.kelvo",
+       "That app is show.varnel.kelvo, not show.varnel.kelvo-desk. Refusing to replace KELVO "
+       "Desk."},
+      {"an identifier that only starts like it", "Other/KELVO Desk.app",
+       "show.varnel.kelvo-desk.helper",
+       "That app is show.varnel.kelvo-desk.helper, not show.varnel.kelvo-desk. Refusing to "
+       "replace KELVO Desk."},
       {"the volume of an image", "Volumes/KELVO Desk", kIdentifier,
        "Pick KELVO Desk.app (the application package), not the DMG."},
       {"upper-case extension", "Other/KELVO Desk.APP", kIdentifier,
@@ -171,7 +178,7 @@ TEST(InstallFromDisk, RefusalsOfThePackageFailTheJobWithTheSameMessage) {
     EXPECT_EQ(status.phase, "failed") << c.name;
     EXPECT_EQ(status.progress, 86) << c.name;
     EXPECT_EQ(status.log, "") << c.name;
-    EXPECT_EQ(world.installed_build(), "0.1.7") << c.name;
+    EXPECT_EQ(world.installed_build(), kRunningVersion) << c.name;
   }
 }
 
@@ -196,7 +203,7 @@ TEST(InstallFromDisk, RefusesBeforeThePickerOutsideAPackageWhileAJobRunsOrOnABro
 
 TEST(InstallFromDisk, AFeedUpdateStartedWhileThePickerIsOpenKeepsTheJob) {
   UpdateWorld world;
-  world.publish_feed(UpdateWorld::feed_json("0.1.7", "https://h/x.dmg"), 500ms);
+  world.publish_feed(UpdateWorld::feed_json(kRunningVersion, "https://h/x.dmg"), 500ms);
   fs::path picked = world.scratch() / "Downloads/KELVO Desk.app";
   make_package(picked, kIdentifier, "0.1.9");
   sign_package(picked, kTeam);
@@ -210,8 +217,8 @@ TEST(InstallFromDisk, AFeedUpdateStartedWhileThePickerIsOpenKeepsTheJob) {
   ASSERT_TRUE(wait_until_done(*state, 30s));
   auto status = job_status(*state);
   EXPECT_TRUE(status.success);
-  EXPECT_EQ(status.log, "Checking the update feed…\nAlready on 0.1.7.\n");
-  EXPECT_EQ(world.installed_build(), "0.1.7");
+  EXPECT_EQ(status.log, "Checking the update feed…\nAlready on " + kRunningVersion + ".\n");
+  EXPECT_EQ(world.installed_build(), kRunningVersion);
 }
 
 TEST(InstallFromDisk, AFeedUpdateIsRefusedWhileAnInstallCopies) {

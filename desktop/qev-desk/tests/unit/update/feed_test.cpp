@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "loopback_server.hpp"
 #include "scratch.hpp"
+#include "support/loopback_server.hpp"
 
 namespace {
 
@@ -129,14 +129,17 @@ TEST(LoadFeed, ASourceSlowerThanTheLimitCountsAsUnreachable) {
   EXPECT_EQ(feeds.hits(1), 1);
 }
 
+// Valid JSON just over the limit, and far over it.
 TEST(LoadFeed, AHugeBodyIsRefusedWithoutKeepingIt) {
-  ThreeSources feeds;
-  std::string huge = R"({"version":"0.1.8","dmg":"d","pad":")" +
-                     std::string(qev::update::kFeedBodyLimit, 'x') + "\"}";
-  feeds.answer(0, 200, huge);
-  feeds.answer(1, 404, "");
-  feeds.answer(2, 200, huge);
-  EXPECT_EQ(message_of(load_feed(feeds.sources(), {})), "Update feed is not valid JSON.");
+  for (std::size_t pad : {qev::update::kFeedBodyLimit, 4 * qev::update::kFeedBodyLimit}) {
+    SCOPED_TRACE(pad);
+    ThreeSources feeds;
+    std::string huge = R"({"version":"0.1.8","dmg":"d","pad":")" + std::string(pad, 'x') + "\"}";
+    feeds.answer(0, 200, huge);
+    feeds.answer(1, 404, "");
+    feeds.answer(2, 200, huge);
+    EXPECT_EQ(message_of(load_feed(feeds.sources(), {})), "Update feed is not valid JSON.");
+  }
 }
 
 TEST(LoadFeed, ToolFailuresAreReported) {
@@ -158,7 +161,7 @@ TEST(LoadFeed, ToolFailuresAreReported) {
   FeedSources sources{{"u1", "u2", "u3"}};
   EXPECT_EQ(message_of(load_feed(sources, recording)), "Could not reach the update feed.");
   EXPECT_EQ(qev::testing::read_file(scratch / "args"),
-            "-fsSL|--max-time|8|u1|\n-fsSL|--max-time|8|u2|\n-fsSL|--max-time|8|u3|\n");
+            "-fsSL|--max-time|8|--|u1|\n-fsSL|--max-time|8|--|u2|\n-fsSL|--max-time|8|--|u3|\n");
 }
 
 TEST(FeedSources, TheStandardSourcesAreTheDeskHostThenTheTwoPublishedFeeds) {

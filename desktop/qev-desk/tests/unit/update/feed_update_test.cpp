@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/process.hpp"
+#include "support/process_checks.hpp"
 #include "update_world.hpp"
 
 namespace {
@@ -30,18 +31,18 @@ bool folder_is_empty_or_missing(const fs::path& folder) {
 
 TEST(FeedUpdate, NoNewerBuildEndsWellWithoutDownloading) {
   UpdateWorld world;
-  world.server().route("/KELVO-Desk_0.1.7_aarch64.dmg", {200, std::string(2'000'000, 'x')});
-  world.publish_feed(
-      UpdateWorld::feed_json("0.1.7", world.server().url("/KELVO-Desk_0.1.7_aarch64.dmg")));
+  const std::string image = "/KELVO-Desk_" + kRunningVersion + "_aarch64.dmg";
+  world.server().route(image, {200, std::string(2'000'000, 'x')});
+  world.publish_feed(UpdateWorld::feed_json(kRunningVersion, world.server().url(image)));
   auto job = run_recorded(world.context());
-  EXPECT_EQ(job.pushes, (Pushes{kChecking, {"done", 100, "Already on 0.1.7."}}));
+  EXPECT_EQ(job.pushes, (Pushes{kChecking, {"done", 100, "Already on " + kRunningVersion + "."}}));
   EXPECT_FALSE(job.status.running);
   EXPECT_TRUE(job.status.done);
   EXPECT_TRUE(job.status.success);
   EXPECT_EQ(job.status.phase, "done");
   EXPECT_EQ(job.status.progress, 100);
-  EXPECT_EQ(job.status.log, "Checking the update feed…\nAlready on 0.1.7.\n");
-  EXPECT_EQ(world.server().hits("/KELVO-Desk_0.1.7_aarch64.dmg"), 0);
+  EXPECT_EQ(job.status.log, "Checking the update feed…\nAlready on " + kRunningVersion + ".\n");
+  EXPECT_EQ(world.server().hits(image), 0);
   EXPECT_TRUE(folder_is_empty_or_missing(world.temp()));
 }
 
@@ -92,7 +93,7 @@ TEST(FeedUpdate, TheImageMustHoldAtLeastAMillionBytes) {
     auto job = run_recorded(world.context());
     EXPECT_EQ(job.status.error, c.error) << c.size;
     EXPECT_FALSE(world.download_left("0.1.8")) << "no download stays after a failure";
-    EXPECT_EQ(world.installed_build(), "0.1.7");
+    EXPECT_EQ(world.installed_build(), kRunningVersion);
   }
 }
 
@@ -106,14 +107,6 @@ TEST(FeedUpdate, ADownloadFailureLeavesProgressAt12AndTheLogWithoutTheMessage) {
   EXPECT_EQ(job.status.log, "Checking the update feed…\nDownloading KELVO Desk 0.1.8…\n");
   // A 404 is no transient error: curl does not retry it.
   EXPECT_EQ(world.server().hits("/missing.dmg"), 1);
-}
-
-bool process_running(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  auto close = line.rfind(") ");
-  return close != std::string::npos && line.at(close + 2) != 'Z';
 }
 
 // A download over the limit is refused whether or not its size is announced:
@@ -143,7 +136,7 @@ TEST(FeedUpdate, ADownloadOverTheLimitIsRefusedAndRemoved) {
     EXPECT_EQ(job.status.error, "Downloaded file is too large to be the app.");
     EXPECT_FALSE(world.download_left("0.1.8"));
     if (!announced) {
-      EXPECT_FALSE(process_running(std::stoi(read_file(pid_file))));
+      EXPECT_FALSE(qev::testing::running(std::stoi(read_file(pid_file))));
     }
   }
 }
@@ -213,6 +206,9 @@ TEST(FeedUpdate, ChecksOnTheImageRefuseAndDetach) {
       {"another identifier", "KELVO Desk.app", "com.example.other", kTeam,
        "That app is com.example.other, not show.varnel.kelvo-desk. Refusing to replace KELVO "
        "Desk."},
+      {"a look-alike identifier", "KELVO Desk.app", "show.varnel.kelvo-desk.helper", kTeam,
+       "That app is show.varnel.kelvo-desk.helper, not show.varnel.kelvo-desk. Refusing to "
+       "replace KELVO Desk."},
       {"unsigned", "KELVO Desk.app", kIdentifier, "",
        "The chosen app’s code signature is not valid. Refusing to replace KELVO Desk."},
       {"another team", "KELVO Desk.app", kIdentifier, "OTHERTEAM9",
@@ -229,7 +225,7 @@ TEST(FeedUpdate, ChecksOnTheImageRefuseAndDetach) {
     auto job = run_recorded(world.context());
     EXPECT_EQ(job.status.error, c.error) << c.name;
     EXPECT_EQ(world.attached_images(), 0) << c.name << ": the image stays attached";
-    EXPECT_EQ(world.installed_build(), "0.1.7") << c.name << ": something was copied";
+    EXPECT_EQ(world.installed_build(), kRunningVersion) << c.name << ": something was copied";
   }
 }
 
@@ -255,7 +251,7 @@ TEST(FeedUpdate, ARunningPackageWithoutATeamAcceptsNoUpdate) {
   EXPECT_EQ(job.status.error,
             "This copy of KELVO Desk carries no team signature to check the new app against. "
             "Refusing to replace KELVO Desk.");
-  EXPECT_EQ(world.installed_build(), "0.1.7");
+  EXPECT_EQ(world.installed_build(), kRunningVersion);
   EXPECT_EQ(world.attached_images(), 0);
 }
 
@@ -291,7 +287,7 @@ TEST(FeedUpdate, ARunningPackageOnAReadOnlyVolumeIsNotReplaced) {
   auto job = run_recorded(context);
   EXPECT_EQ(job.status.error, "Could not copy the new app onto the installed one.");
   EXPECT_EQ(job.status.progress, 86);
-  EXPECT_EQ(world.installed_build(), "0.1.7");
+  EXPECT_EQ(world.installed_build(), kRunningVersion);
   EXPECT_EQ(world.attached_images(), 0);
 }
 
@@ -313,10 +309,13 @@ TEST(FeedUpdate, HostileVersionsNeverNameAPathOutsideTheTemporaryFolder) {
   }
 }
 
+// Every address names the loopback host, so that a check that lets one
+// through sends curl nowhere else.
 TEST(FeedUpdate, TheDmgReachesCurlOnlyAsAnHttpAddress) {
   for (const std::string dmg :
        {"-o/tmp/qev-owned", "--config=/etc/passwd", "file:///etc/passwd", "ftp://127.0.0.1/x.dmg",
-        " http://127.0.0.1/x.dmg", "HTTP://x", "//127.0.0.1/x.dmg"}) {
+        " http://127.0.0.1/x.dmg", "HTTP://127.0.0.1/x.dmg", "//127.0.0.1/x.dmg",
+        "https:127.0.0.1/x.dmg"}) {
     UpdateWorld world;
     world.publish_feed(UpdateWorld::feed_json("0.1.8", dmg));
     auto job = run_recorded(world.context());
@@ -332,7 +331,7 @@ TEST(FeedUpdate, BracketsAndBracesInTheDmgAreNotExpanded) {
   world.publish_feed(UpdateWorld::feed_json("0.1.8", world.server().url("/a[1-3]{x,y}.dmg")));
   auto job = run_recorded(world.context());
   EXPECT_EQ(job.status.error, "Could not open the downloaded disk image.");
-  EXPECT_EQ(world.server().requests(), (std::vector<std::string>{"/feed", "/a[1-3]{x,y}.dmg"}));
+  EXPECT_EQ(world.server().paths(), (std::vector<std::string>{"/feed", "/a[1-3]{x,y}.dmg"}));
 }
 
 struct FakeTool {
@@ -389,7 +388,7 @@ TEST(FeedUpdate, HostileOrMissingToolsEndInTheirMessages) {
     if (fake.name == "ditto") context.install.tools.ditto = path;
     auto job = run_recorded(context);
     EXPECT_EQ(job.status.error, c.error) << c.name;
-    EXPECT_EQ(world.installed_build(), "0.1.7") << c.name;
+    EXPECT_EQ(world.installed_build(), kRunningVersion) << c.name;
     fs::remove(world.standin_root() / "Volumes/file");
     EXPECT_EQ(world.attached_images(), 0) << c.name << ": the image stays attached";
   }

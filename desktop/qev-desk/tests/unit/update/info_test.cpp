@@ -32,8 +32,8 @@ InstallContext running_from(std::optional<std::string> executable) {
 TEST(AppInfo, DescribesTheRunningApplication) {
   EXPECT_EQ(
       app_info_json(app_info(running_from("/Applications/KELVO Desk.app/Contents/MacOS/qev-desk"))),
-      std::string(
-          R"({"version":"0.1.7","identifier":"show.varnel.kelvo-desk","installPath":"/Applications/KELVO Desk.app","bundled":true,"autoUpdate":false,"autoUpdateNote":")") +
+      R"({"version":")" + kRunningVersion +
+          R"(","identifier":"show.varnel.kelvo-desk","installPath":"/Applications/KELVO Desk.app","bundled":true,"autoUpdate":false,"autoUpdateNote":")" +
           kNote + "\"}");
   auto outside = app_info(running_from("/work/build/desktop/qev-desk/qev-desk"));
   EXPECT_EQ(outside.install_path, "/Applications/KELVO Desk.app");
@@ -60,8 +60,9 @@ TEST(FeedStatus, ReportsTheFeedAgainstTheRunningVersion) {
        "KELVO Desk 0.1.8"},
       {"a product name", R"({"version":"0.1.8","dmg":"https://h/a.dmg","name":" Varnel Desk\n"})",
        "0.1.8", true, "Varnel Desk 0.1.8"},
-      {"the running version", R"({"feedVersion":"0.1.7","dmg":"https://h/a.dmg"})", "0.1.7", false,
-       "KELVO Desk 0.1.7"},
+      {"the running version",
+       R"({"feedVersion":")" + kRunningVersion + R"(","dmg":"https://h/a.dmg"})", kRunningVersion,
+       false, "KELVO Desk " + kRunningVersion},
       {"a version kept as read", R"({"version":" 0.2 ","dmg":"https://h/a.dmg"})", " 0.2 ", true,
        "KELVO Desk  0.2 "},
   };
@@ -70,7 +71,7 @@ TEST(FeedStatus, ReportsTheFeedAgainstTheRunningVersion) {
     world.publish_feed(c.feed);
     auto before = now_seconds();
     auto status = feed_status_sync(world.context());
-    EXPECT_EQ(status.installed_version, "0.1.7") << c.name;
+    EXPECT_EQ(status.installed_version, kRunningVersion) << c.name;
     EXPECT_EQ(status.feed_version, c.feed_version) << c.name;
     EXPECT_EQ(status.dmg, "https://h/a.dmg") << c.name;
     EXPECT_EQ(status.newer, c.newer) << c.name;
@@ -87,18 +88,19 @@ TEST(FeedStatus, AnUnreadableFeedIsReportedNotRejected) {
   auto context = world.context();
   auto status = feed_status_sync(context);
   EXPECT_EQ(status.error, "Could not reach the update feed.");
-  EXPECT_EQ(
-      feed_status_json(status),
-      R"({"installedVersion":"0.1.7","feedVersion":"","dmg":"","newer":false,"checkedAtUnix":)" +
-          std::to_string(status.checked_at_unix) + R"(,"installPath":")" +
-          world.installed().string() + R"(","product":"KELVO Desk 0.1.7","autoUpdateNote":")" +
-          kNote + R"(","error":"Could not reach the update feed."})");
+  EXPECT_EQ(feed_status_json(status),
+            R"({"installedVersion":")" + kRunningVersion +
+                R"(","feedVersion":"","dmg":"","newer":false,"checkedAtUnix":)" +
+                std::to_string(status.checked_at_unix) + R"(,"installPath":")" +
+                world.installed().string() + R"(","product":"KELVO Desk )" + kRunningVersion +
+                R"(","autoUpdateNote":")" + kNote +
+                R"(","error":"Could not reach the update feed."})");
 }
 
 TEST(FeedStatus, TheFallbackSaysTheCheckFailed) {
   auto status = fallback_feed_status(running_from("/build/qev-desk"));
   EXPECT_EQ(status.error, "Could not check for updates.");
-  EXPECT_EQ(status.product, "KELVO Desk 0.1.7");
+  EXPECT_EQ(status.product, "KELVO Desk " + kRunningVersion);
   EXPECT_EQ(status.install_path, "/Applications/KELVO Desk.app");
   EXPECT_FALSE(status.newer);
   EXPECT_EQ(status.feed_version, "");

@@ -67,17 +67,18 @@ TEST(UpdateJob, TheLogKeepsTheNewest4000Bytes) {
 }
 
 TEST(UpdateJob, TheCutNeverSplitsACharacter) {
-  // "…" is three bytes; a 4000-byte cut would land inside the first one.
+  // "…" is three bytes: 1400 of them, "x" and the line end make 4202 bytes,
+  // so the last 4000 would start one byte into a character. The cut moves on
+  // to the next whole one, leaving 3998.
   UpdateState state;
   std::string ellipses;
   for (int i = 0; i < 1400; ++i) ellipses += "…";
-  job_push(state, "x", 1, ellipses);
+  job_push(state, "x", 1, ellipses + "x");
   auto log = job_status(state).log;
-  EXPECT_LE(log.size(), 4000u);
-  EXPECT_GT(log.size(), 3996u);
+  EXPECT_EQ(log.size(), 3998u);
   EXPECT_TRUE(qev::text::is_valid_utf8(log));
   EXPECT_TRUE(log.starts_with("…"));
-  EXPECT_TRUE(log.ends_with("……\n"));
+  EXPECT_TRUE(log.ends_with("……x\n"));
 }
 
 TEST(UpdateJob, AnEmptyLineChangesOnlyPhaseAndProgress) {

@@ -44,6 +44,7 @@ typedef NS_ENUM(NSUInteger, NSApplicationTerminateReply){
 - (void)run;
 - (void)stop:(nullable id)sender;
 - (void)terminate:(nullable id)sender;
+- (void)replyToApplicationShouldTerminate:(BOOL)shouldTerminate;
 - (void)postEvent:(NSEvent*)event atStart:(BOOL)atStart;
 - (void)hide:(nullable id)sender;
 - (void)hideOtherApplications:(nullable id)sender;
@@ -129,6 +130,8 @@ typedef NS_OPTIONS(NSUInteger, NSAutoresizingMaskOptions){
 @property NSRect bounds;
 @property(nullable, readonly, weak) NSWindow* window;
 @property(nullable, readonly, weak) NSView* superview;
+@property(copy) NSArray<__kindof NSView*>* subviews;
+- (void)removeFromSuperview;
 @property NSAutoresizingMaskOptions autoresizingMask;
 - (void)setFrameOrigin:(NSPoint)newOrigin;
 - (void)addSubview:(NSView*)view;
@@ -276,6 +279,7 @@ static const NSModalResponse NSAlertFirstButtonReturn = 1000;
 - (void)beginSheetModalForWindow:(NSWindow*)window
                completionHandler:(void (^)(NSModalResponse result))handler
     API_AVAILABLE(macos(10.6));
+- (void)cancel:(nullable id)sender;
 @end
 
 @interface NSOpenPanel : NSSavePanel

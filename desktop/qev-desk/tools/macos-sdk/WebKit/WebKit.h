@@ -20,6 +20,13 @@ API_AVAILABLE(macos(10.10))
 @property(nonatomic, readonly) WKSecurityOrigin* securityOrigin API_AVAILABLE(macos(10.11));
 @end
 
+// WKOpenPanelParameters
+API_AVAILABLE(macos(10.12))
+@interface WKOpenPanelParameters : NSObject
+@property(nonatomic, readonly) BOOL allowsMultipleSelection;
+@property(nonatomic, readonly) BOOL allowsDirectories API_AVAILABLE(macos(10.13.4));
+@end
+
 // WKContentWorld
 API_AVAILABLE(macos(11.0))
 @interface WKContentWorld : NSObject
@@ -162,6 +169,11 @@ typedef NS_ENUM(NSInteger, WKNavigationResponsePolicy){
                               defaultText:(nullable NSString*)defaultText
                          initiatedByFrame:(WKFrameInfo*)frame
                         completionHandler:(void (^)(NSString* _Nullable result))completionHandler;
+- (void)webView:(WKWebView*)webView
+    runOpenPanelWithParameters:(WKOpenPanelParameters*)parameters
+              initiatedByFrame:(WKFrameInfo*)frame
+             completionHandler:(void (^)(NSArray<NSURL*>* _Nullable URLs))completionHandler
+    API_AVAILABLE(macos(10.12));
 @end
 
 // WKWebView

@@ -10,7 +10,7 @@ namespace qev::testing {
 namespace fs = std::filesystem;
 
 UpdateWorld::UpdateWorld(const fs::path& base) : scratch_(base), closed_port_(closed_port()) {
-  make_package(installed(), kIdentifier, "0.1.7");
+  make_package(installed(), kIdentifier, kRunningVersion);
   sign_package(installed(), kTeam);
   write_script(tools_folder() / "hdiutil",
                "QEV_STANDIN_ROOT=" + shell_quote(standin_root().string()) + " exec " +

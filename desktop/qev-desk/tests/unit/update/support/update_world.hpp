@@ -6,15 +6,18 @@
 #include <tuple>
 #include <vector>
 
+#include "core/build_settings.hpp"
+#include "scratch.hpp"
+#include "support/loopback_server.hpp"
 #include "update/context.hpp"
 #include "update/job.hpp"
-#include "loopback_server.hpp"
-#include "scratch.hpp"
 
 namespace qev::testing {
 
 inline constexpr char kIdentifier[] = "show.varnel.kelvo-desk";
 inline constexpr char kTeam[] = "QEVTEAM001";
+// The version this build runs as, and so the installed package's.
+inline const std::string kRunningVersion = build::kVersion;
 
 // A machine for the update flow: an installed, signed KELVO Desk.app that the
 // test "runs" from, the stand-in tools (hdiutil keeping its volumes in the

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/process.hpp"
+#include "support/loopback_server.hpp"
 #include "update/feed.hpp"
 #include "update/job.hpp"
-#include "loopback_server.hpp"
-#include "core/process.hpp"
 
 namespace {
 

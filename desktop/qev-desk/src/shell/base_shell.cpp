@@ -1,0 +1,122 @@
+#include "shell/base_shell.hpp"
+
+#include <future>
+#include <memory>
+
+#include "model/content_policy.hpp"
+#include "shell/page_bridge.hpp"
+
+namespace qev::shell {
+
+BaseShell::BaseShell(const Config& config, Handlers handlers, ScheduleDrain schedule)
+    : config_(config), handlers_(std::move(handlers)), queue_(schedule) {}
+
+std::string BaseShell::boot_page_url() const {
+  return std::string(app::kAppOrigin) + "/" + config_.window.page;
+}
+
+std::vector<std::string_view> BaseShell::page_scripts() const {
+  return {config_.init_script, kPageBridge};
+}
+
+void BaseShell::main_window_created() {
+  window_open_ = true;
+}
+
+void BaseShell::main_window_close_requested() {
+  if (handlers_.window_event)
+    handlers_.window_event(config_.window.label, WindowEvent::close_requested);
+}
+
+void BaseShell::main_window_destroyed(const std::function<void()>& release_window) {
+  window_open_ = false;
+  // Let the core stop what belongs to the window before anything else goes.
+  if (handlers_.window_event) handlers_.window_event(config_.window.label, WindowEvent::destroyed);
+  release_window();
+  end_loop(exit_status_);
+}
+
+void BaseShell::page_load_changed(LoadEvent event, std::string committed_url) {
+  if (event == LoadEvent::committed) {
+    committed_url_ = std::move(committed_url);
+    return;
+  }
+  if (handlers_.page_load) handlers_.page_load(config_.window.label);
+}
+
+void BaseShell::end_loop(int status) {
+  if (loop_ended_) return;
+  loop_ended_ = true;
+  exit_status_ = status;
+  quit_loop();
+}
+
+bool BaseShell::begin_dialog(std::function<void()> dismiss) {
+  if (dismiss_open_dialog_) return false;
+  dismiss_open_dialog_ = std::move(dismiss);
+  return true;
+}
+
+void BaseShell::end_dialog() {
+  dismiss_open_dialog_ = nullptr;
+}
+
+bool BaseShell::has_webview(std::string_view label) {
+  return is_main(label) && window_open_;
+}
+
+void BaseShell::eval(std::string_view label, std::string script, Audience audience) {
+  if (!is_main(label)) return;
+  queue_.post([this, script = std::move(script), audience] {
+    if (!window_open_) return;
+    if (audience == Audience::admitted_pages &&
+        !acl::admits_page(config_.permissions, config_.window.label, committed_url_))
+      return;
+    evaluate_now(script);
+  });
+}
+
+void BaseShell::navigate(std::string_view label, std::string url) {
+  if (!is_main(label)) return;
+  queue_.post([this, url = std::move(url)] {
+    if (window_open_) load_now(url);
+  });
+}
+
+std::optional<std::string> BaseShell::pick_folder(std::string title) {
+  // The picker shows on the main thread: waiting for it there would never end.
+  if (queue_.on_main_thread()) return std::nullopt;
+  auto chosen = std::make_shared<std::promise<std::optional<std::string>>>();
+  auto answer = chosen->get_future();
+  // Only the queued work holds the promise: work dropped unrun (the loop
+  // ended) breaks it, which answers the wait.
+  bool posted = queue_.post([this, chosen = std::move(chosen), title = std::move(title)] {
+    if (!window_open_) {
+      chosen->set_value(std::nullopt);
+      return;
+    }
+    show_folder_picker(
+        title, [chosen](std::optional<std::string> path) { chosen->set_value(std::move(path)); });
+  });
+  if (!posted) return std::nullopt;
+  try {
+    return answer.get();
+  } catch (const std::future_error&) {
+    return std::nullopt;  // the event loop ended before the picker could show
+  }
+}
+
+bool BaseShell::request_exit(int status) {
+  return queue_.post([this, status] {
+    exit_status_ = status;
+    // Ending the dialog answers it as cancelled and gives the slot back.
+    if (auto dismiss = std::exchange(dismiss_open_dialog_, nullptr)) dismiss();
+    if (window_open_) {
+      close_window();
+    } else {
+      end_loop(exit_status_);
+    }
+  });
+}
+
+}  // namespace qev::shell

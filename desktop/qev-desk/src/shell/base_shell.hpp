@@ -1,0 +1,83 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/main_queue.hpp"
+#include "shell/shell.hpp"
+#include "shell/window_controls.hpp"
+
+namespace qev::shell {
+
+// What both backends share although it needs no display: the window's state,
+// the one page dialog, script delivery, navigation, the folder-picker wait and
+// the way out. A backend supplies only the engine and window primitives below.
+class BaseShell : public Shell {
+ public:
+  BaseShell(const Config& config, Handlers handlers, ScheduleDrain schedule);
+
+  bool has_webview(std::string_view label) override;
+  void eval(std::string_view label, std::string script, Audience audience) override;
+  void navigate(std::string_view label, std::string url) override;
+  std::optional<std::string> pick_folder(std::string title) override;
+  bool request_exit(int status) override;
+
+  const Config& config() const { return config_; }
+  const Handlers& handlers() const { return handlers_; }
+  MainQueue& queue() { return queue_; }
+  int exit_status() const { return exit_status_; }
+  bool loop_ended() const { return loop_ended_; }
+  // The boot page the window opens with, and the scripts every page gets.
+  std::string boot_page_url() const;
+  std::vector<std::string_view> page_scripts() const;
+
+  // Main thread, from the backend's engine and window events.
+  void main_window_created();
+  void main_window_close_requested();
+  // Tells the core, lets the backend drop its window objects, then ends the loop.
+  void main_window_destroyed(const std::function<void()>& release_window);
+  enum class LoadEvent { started, committed, finished };
+  void page_load_changed(LoadEvent event, std::string committed_url);
+  // Ends the event loop once, with `status`.
+  void end_loop(int status);
+
+  // Main thread. The one page dialog: taken before a dialog shows, with the
+  // way to end it as cancelled; given back when it is gone. False while
+  // another is open.
+  bool begin_dialog(std::function<void()> dismiss);
+  void end_dialog();
+
+  // The operations pages call on the window.
+  virtual WindowControls& window_controls() = 0;
+
+ protected:
+  bool is_main(std::string_view label) const { return label == config_.window.label; }
+
+  // Engine and window primitives, main thread only, called only while the
+  // main window exists.
+  virtual void evaluate_now(const std::string& script) = 0;
+  virtual void load_now(const std::string& url) = 0;
+  virtual void close_window() = 0;
+  // Ends the platform's event loop.
+  virtual void quit_loop() = 0;
+  // Shows the folder picker as the one page dialog; `done` runs exactly once
+  // on the main thread, at once with nullopt when the picker cannot show.
+  virtual void show_folder_picker(const std::string& title,
+                                  std::function<void(std::optional<std::string>)> done) = 0;
+
+ private:
+  const Config& config_;
+  Handlers handlers_;
+  MainQueue queue_;
+  std::atomic<bool> window_open_{false};
+  std::string committed_url_;  // the page showing now, not one still loading
+  std::function<void()> dismiss_open_dialog_;
+  bool loop_ended_ = false;
+  int exit_status_ = 0;
+};
+
+}  // namespace qev::shell

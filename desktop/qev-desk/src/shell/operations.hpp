@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/shell.hpp"
+#include "shell/window_controls.hpp"
+
+namespace qev::shell {
+
+// Runs the shell operation `name` that an admitted page asked for, answering
+// through `responder`: application facts from the configuration, window
+// queries and actions, and the page dialogs. Unknown names are "not found".
+// Main thread.
+void run_operation(WindowControls& window, const Config& config, std::string_view name,
+                   std::string_view args_json, std::shared_ptr<Responder> responder);
+
+// The pages' own alert, confirm and prompt, as boxes of the one page dialog.
+// While another dialog is open they answer at once: an alert as dismissed, a
+// confirm as false, a prompt as null.
+enum class ScriptDialogKind { alert, confirm, prompt };
+struct ScriptDialogAnswer {
+  bool confirmed = false;
+  std::optional<std::string> text;  // prompts: null when cancelled
+};
+void run_script_dialog(WindowControls& window, const Config& config, ScriptDialogKind kind,
+                       std::string message, std::optional<std::string> default_text,
+                       std::function<void(ScriptDialogAnswer)> done);
+
+}  // namespace qev::shell

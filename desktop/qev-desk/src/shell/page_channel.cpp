@@ -1,0 +1,61 @@
+#include "shell/page_channel.hpp"
+
+#include "model/permissions.hpp"
+#include "shell/base_shell.hpp"
+#include "shell/operations.hpp"
+
+namespace qev::shell {
+
+PageReply::PageReply(MainQueue& queue, std::shared_ptr<Delivery> delivery)
+    : queue_(queue), delivery_(std::move(delivery)) {}
+
+PageReply::~PageReply() {
+  if (!answered_) reject(kUnansweredCall);
+  // The last owner may be a worker: let the main thread drop the engine's objects.
+  if (queue_.on_main_thread()) return;
+  queue_.post([delivery = std::move(delivery_)] {});
+}
+
+void PageReply::resolve(std::string result_json) {
+  answer(app::result_answer(result_json));
+}
+
+void PageReply::reject(std::string message) {
+  answer(app::rejection_answer(message));
+}
+
+void PageReply::answer(std::string text) {
+  if (answered_.exchange(true)) return;
+  if (queue_.on_main_thread()) {
+    delivery_->deliver(text);
+    return;
+  }
+  // The queued work holds the delivery: this reply may be gone by then. Once
+  // the event loop has ended the answer has nowhere to go.
+  queue_.post([delivery = delivery_, text = std::move(text)] { delivery->deliver(text); });
+}
+
+void route_call(BaseShell& shell, std::optional<app::PageCall> call, std::string engine_origin,
+                std::shared_ptr<Responder> responder) {
+  if (!call) {
+    responder->reject("Invalid call");
+    return;
+  }
+  call->origin = std::move(engine_origin);
+  // The channel belongs to the main window's web view alone.
+  const Config& config = shell.config();
+  const std::string& label = config.window.label;
+  if (auto refusal = acl::refusal(config.permissions, label, call->origin, call->name)) {
+    responder->reject(*refusal);
+    return;
+  }
+  if (acl::is_operation(call->name)) {
+    run_operation(shell.window_controls(), config, call->name, call->args, std::move(responder));
+    return;
+  }
+  const auto& handler = shell.handlers().command;
+  if (!handler || !handler(Call{call->name, call->args, label, responder}))
+    responder->reject("Command " + call->name + " not found");
+}
+
+}  // namespace qev::shell

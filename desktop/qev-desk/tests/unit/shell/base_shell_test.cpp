@@ -1,0 +1,135 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "fake_backend.hpp"
+#include "test_config.hpp"
+
+namespace qev {
+namespace {
+
+using shell::Audience;
+using shell::BaseShell;
+using ::testing::ElementsAre;
+using testing::FakeBackend;
+
+class BaseShellTest : public ::testing::Test {
+ protected:
+  shell::Config config = testing::shell_test_config();
+  std::vector<std::string> events;
+  FakeBackend backend{
+      config, shell::Handlers{
+                  nullptr, nullptr,
+                  [this](std::string_view, shell::WindowEvent event) {
+                    events.push_back(event == shell::WindowEvent::destroyed ? "destroyed"
+                                                                            : "close requested");
+                  },
+                  [this](std::string_view) { events.push_back("page load"); }, nullptr}};
+
+  void commit(std::string url) {
+    backend.page_load_changed(BaseShell::LoadEvent::committed, std::move(url));
+  }
+};
+
+TEST_F(BaseShellTest, PrivilegedScriptsReachOnlyAnAdmittedPageShowingWhenTheyRun) {
+  backend.main_window_created();
+  struct Case {
+    std::string committed;
+    bool admitted;
+  };
+  for (const Case& c :
+       {Case{"", false}, Case{"http://127.0.0.1:7480/login", true},
+        Case{"http://127.0.0.9:7480/login", false}, Case{"qev://localhost/index.html", true},
+        Case{"file:///tmp/x.html", false}}) {
+    backend.log.clear();
+    // Asked for while an admitted page shows: the page at run time decides.
+    commit("http://127.0.0.1:7480/");
+    backend.eval("main", "secret()", Audience::admitted_pages);
+    backend.eval("main", "mark()", Audience::any_page);
+    commit(c.committed);
+    backend.drain();
+    std::vector<std::string> expected;
+    if (c.admitted) expected.push_back("eval secret()");
+    expected.push_back("eval mark()");
+    EXPECT_EQ(backend.log, expected) << c.committed;
+  }
+}
+
+TEST_F(BaseShellTest, ScriptsAndNavigationWaitForTheMainThreadAndOnlyForTheMainWindow) {
+  backend.main_window_created();
+  backend.eval("other", "x()", Audience::any_page);
+  backend.navigate("main", "http://127.0.0.1:7480/login");
+  backend.eval("main", "y()", Audience::any_page);
+  EXPECT_TRUE(backend.log.empty());
+  backend.drain();
+  EXPECT_THAT(backend.log, ElementsAre("load http://127.0.0.1:7480/login", "eval y()"));
+  EXPECT_TRUE(backend.has_webview("main"));
+  EXPECT_FALSE(backend.has_webview("other"));
+}
+
+TEST_F(BaseShellTest, LoadEventsReachTheCoreExceptTheCommit) {
+  for (auto event : {BaseShell::LoadEvent::started, BaseShell::LoadEvent::committed,
+                     BaseShell::LoadEvent::finished})
+    backend.page_load_changed(event, "http://127.0.0.1:7480/");
+  EXPECT_THAT(events, ElementsAre("page load", "page load"));
+}
+
+TEST_F(BaseShellTest, ExitEndsTheOpenDialogThenTheWindowThenTheLoopOnce) {
+  backend.main_window_created();
+  ASSERT_TRUE(backend.begin_dialog([this] {
+    backend.log.push_back("dismiss");
+    backend.end_dialog();
+  }));
+  EXPECT_FALSE(backend.begin_dialog([] {})) << "one dialog at a time";
+  ASSERT_TRUE(backend.request_exit(3));
+  backend.drain();
+  EXPECT_THAT(backend.log, ElementsAre("dismiss", "close", "release", "quit"));
+  EXPECT_THAT(events, ElementsAre("destroyed"));
+  EXPECT_EQ(backend.exit_status(), 3);
+  EXPECT_FALSE(backend.has_webview("main"));
+  // A second request finds no window and the loop already ended.
+  backend.request_exit(4);
+  backend.drain();
+  EXPECT_THAT(backend.log, ElementsAre("dismiss", "close", "release", "quit"));
+  EXPECT_TRUE(backend.begin_dialog([] {})) << "the slot was given back";
+}
+
+TEST_F(BaseShellTest, ExitWithoutAWindowEndsTheLoopWithItsStatus) {
+  backend.request_exit(0);
+  backend.drain();
+  EXPECT_THAT(backend.log, ElementsAre("quit"));
+  EXPECT_EQ(backend.exit_status(), 0);
+}
+
+TEST_F(BaseShellTest, TheFolderPickerOnTheMainThreadAnswersNoChoiceAtOnce) {
+  backend.main_window_created();
+  EXPECT_EQ(backend.pick_folder("Choose"), std::nullopt);
+  backend.drain();
+  EXPECT_TRUE(backend.log.empty()) << "no picker was shown";
+}
+
+TEST_F(BaseShellTest, AWorkerWaitsForThePickersChoice) {
+  backend.main_window_created();
+  auto chosen = std::async(std::launch::async, [this] { return backend.pick_folder("Choose"); });
+  ASSERT_TRUE(testing::wait_until([this] {
+    backend.drain();
+    return static_cast<bool>(backend.answer_picker);
+  }));
+  EXPECT_THAT(backend.log, ElementsAre("picker Choose"));
+  backend.answer_picker("/Volumes/Show/KELVO Desk.app");
+  EXPECT_EQ(chosen.get(), "/Volumes/Show/KELVO Desk.app");
+}
+
+TEST_F(BaseShellTest, AWorkerWaitingWhenTheLoopEndsGetsNoChoice) {
+  backend.main_window_created();
+  int scheduled = FakeBackend::drains_scheduled;
+  auto chosen = std::async(std::launch::async, [this] { return backend.pick_folder("Choose"); });
+  ASSERT_TRUE(testing::wait_until([&] { return FakeBackend::drains_scheduled > scheduled; }));
+  backend.queue().close();
+  EXPECT_EQ(chosen.get(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace qev

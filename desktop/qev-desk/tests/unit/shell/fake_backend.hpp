@@ -1,0 +1,97 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/base_shell.hpp"
+
+namespace qev::testing {
+
+// Polls `done` until it holds, for at most five seconds.
+template <class Check>
+bool wait_until(Check done) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// The window as the operations see it, recording what they ask.
+class FakeWindow : public shell::WindowControls {
+ public:
+  bool window_exists = true;
+  bool dialog_busy = false;
+  std::vector<shell::MessageBox> boxes;
+  std::function<void(shell::MessageBoxAnswer)> answer_box;
+  std::function<void(std::optional<std::string>)> answer_file;
+
+  bool exists() override { return window_exists; }
+  std::string title() override { return "KELVO Desk"; }
+  shell::WindowSize inner_size() override { return {1440, 900.5}; }
+  shell::WindowPosition outer_position() override { return {80, 48}; }
+  bool focused() override { return true; }
+  bool maximized() override { return false; }
+  bool fullscreen() override { return false; }
+  bool visible() override { return true; }
+  void start_dragging() override {}
+  void toggle_maximize() override {}
+  bool message_box(const shell::MessageBox& box,
+                   std::function<void(shell::MessageBoxAnswer)> done) override {
+    if (dialog_busy) return false;
+    boxes.push_back(box);
+    answer_box = std::move(done);
+    return true;
+  }
+  bool file_dialog(shell::FileDialogKind, const std::string&,
+                   std::function<void(std::optional<std::string>)> done) override {
+    if (dialog_busy) return false;
+    answer_file = std::move(done);
+    return true;
+  }
+};
+
+// The shared middle over a backend that records the primitives it is asked
+// for. Its queue drains only when the test says so, on the test's thread.
+class FakeBackend : public shell::BaseShell {
+ public:
+  FakeBackend(const shell::Config& config, shell::Handlers handlers)
+      : BaseShell(config, std::move(handlers), &count_drain) {}
+
+  std::vector<std::string> log;  // primitives in the order asked
+  FakeWindow window;
+  std::function<void(std::optional<std::string>)> answer_picker;
+  static inline int drains_scheduled = 0;
+
+  void drain() { shell::MainQueue::drain(&queue()); }
+
+  void move_window(std::string_view, int, int) override {}
+  void unminimize(std::string_view) override {}
+  void show(std::string_view) override {}
+  void focus(std::string_view) override {}
+  bool install_menu(const menu::MenuBar&) override { return true; }
+  glass::AppKit* appkit(std::string_view) override { return nullptr; }
+  shell::WindowControls& window_controls() override { return window; }
+
+ private:
+  static void count_drain(shell::MainQueue&) { ++drains_scheduled; }
+  void evaluate_now(const std::string& script) override { log.push_back("eval " + script); }
+  void load_now(const std::string& url) override { log.push_back("load " + url); }
+  void close_window() override {
+    log.push_back("close");
+    main_window_destroyed([this] { log.push_back("release"); });
+  }
+  void quit_loop() override { log.push_back("quit"); }
+  void show_folder_picker(const std::string& title,
+                          std::function<void(std::optional<std::string>)> done) override {
+    log.push_back("picker " + title);
+    answer_picker = std::move(done);
+  }
+};
+
+}  // namespace qev::testing

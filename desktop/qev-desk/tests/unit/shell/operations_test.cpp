@@ -1,0 +1,125 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "fake_backend.hpp"
+#include "model/dialog_request.hpp"
+#include "shell/operations.hpp"
+#include "test_config.hpp"
+
+namespace qev {
+namespace {
+
+using shell::Buttons;
+using shell::ScriptDialogKind;
+using ::testing::ElementsAre;
+using testing::FakeWindow;
+
+// Keeps what an operation answered.
+struct Answers : shell::Responder {
+  std::vector<std::string> got;
+  void resolve(std::string result) override { got.push_back(result); }
+  void reject(std::string message) override { got.push_back("refused: " + message); }
+};
+
+class OperationsTest : public ::testing::Test {
+ protected:
+  shell::Config config = testing::shell_test_config();
+  FakeWindow window;
+  std::shared_ptr<Answers> answers = std::make_shared<Answers>();
+
+  void run(std::string_view name, std::string_view args = "{}") {
+    shell::run_operation(window, config, name, args, answers);
+  }
+};
+
+TEST_F(OperationsTest, FactsAndWindowQueriesAnswerAtOnce) {
+  for (auto name : {"app.name", "app.version", "app.identifier", "window.title",
+                    "window.inner_size", "window.outer_position", "window.is_focused",
+                    "window.is_fullscreen", "window.toggle_maximize", "window.close"})
+    run(name);
+  EXPECT_THAT(answers->got,
+              ElementsAre("\"KELVO Desk\"", "\"9.8.7\"", "\"show.example.desk\"", "\"KELVO Desk\"",
+                          R"({"height":900.5,"width":1440})", R"({"x":80,"y":48})", "true", "false",
+                          "null", "refused: Command window.close not found"));
+}
+
+TEST_F(OperationsTest, WindowQueriesAnswerNullOnceTheWindowIsGone) {
+  window.window_exists = false;
+  run("window.title");
+  run("window.inner_size");
+  run("app.name");
+  EXPECT_THAT(answers->got, ElementsAre("null", "null", "\"KELVO Desk\""));
+}
+
+TEST_F(OperationsTest, DialogsAnswerWhenTheUserDoes) {
+  struct Case {
+    std::string name;
+    Buttons buttons;
+    bool accepted;
+    std::string answer;
+  };
+  for (const Case& c : {Case{"dialog.message", Buttons::ok, true, "null"},
+                        Case{"dialog.ask", Buttons::yes_no, true, "true"},
+                        Case{"dialog.ask", Buttons::yes_no, false, "false"},
+                        Case{"dialog.confirm", Buttons::ok_cancel, false, "false"}}) {
+    answers->got.clear();
+    window.boxes.clear();
+    run(c.name, R"({"message":"Delete the show?","options":{"title":"Shows"}})");
+    EXPECT_TRUE(answers->got.empty()) << c.name << " waits for the user";
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0].message, "Delete the show?");
+    EXPECT_EQ(window.boxes[0].title, "Shows");
+    EXPECT_EQ(window.boxes[0].buttons, c.buttons);
+    window.answer_box(shell::MessageBoxAnswer{c.accepted});
+    EXPECT_THAT(answers->got, ElementsAre(c.answer)) << c.name;
+  }
+  answers->got.clear();
+  run("dialog.message", R"({"message":"No title"})");
+  EXPECT_EQ(window.boxes.back().title, "KELVO Desk") << "the product name by default";
+  run("dialog.save", "{}");
+  window.answer_file("/Users/producer/show.txt");
+  run("dialog.open", "{}");
+  window.answer_file(std::nullopt);
+  EXPECT_THAT(answers->got, ElementsAre("\"/Users/producer/show.txt\"", "null"));
+}
+
+TEST_F(OperationsTest, ADialogWhileAnotherIsOpenIsRefusedAtOnce) {
+  window.dialog_busy = true;
+  for (auto name : {"dialog.message", "dialog.ask", "dialog.open"}) run(name, R"({"message":"x"})");
+  EXPECT_THAT(answers->got, ElementsAre("refused: " + std::string(app::kDialogBusy),
+                                        "refused: " + std::string(app::kDialogBusy),
+                                        "refused: " + std::string(app::kDialogBusy)));
+}
+
+TEST_F(OperationsTest, ThePagesOwnDialogs) {
+  std::vector<std::string> results;
+  auto record = [&](shell::ScriptDialogAnswer answer) {
+    results.push_back(std::string(answer.confirmed ? "yes" : "no") + " " +
+                      answer.text.value_or("(null)"));
+  };
+  // While another dialog is open: dismissed, false, null, at once.
+  window.dialog_busy = true;
+  for (auto kind : {ScriptDialogKind::alert, ScriptDialogKind::confirm, ScriptDialogKind::prompt})
+    shell::run_script_dialog(window, config, kind, "?", "typed", record);
+  EXPECT_THAT(results, ElementsAre("no (null)", "no (null)", "no (null)"));
+  EXPECT_TRUE(window.boxes.empty());
+
+  window.dialog_busy = false;
+  results.clear();
+  shell::run_script_dialog(window, config, ScriptDialogKind::prompt, "Name?", "desk", record);
+  ASSERT_EQ(window.boxes.size(), 1u);
+  EXPECT_EQ(window.boxes[0].input, "desk");
+  EXPECT_EQ(window.boxes[0].buttons, Buttons::ok_cancel);
+  EXPECT_TRUE(results.empty()) << "the prompt waits for the user";
+  window.answer_box(shell::MessageBoxAnswer{true, "Varnel"});
+  shell::run_script_dialog(window, config, ScriptDialogKind::prompt, "Name?", "desk", record);
+  window.answer_box(shell::MessageBoxAnswer{false, "ignored"});
+  shell::run_script_dialog(window, config, ScriptDialogKind::alert, "Saved", std::nullopt, record);
+  EXPECT_EQ(window.boxes.back().buttons, Buttons::ok);
+  EXPECT_EQ(window.boxes.back().input, std::nullopt);
+  window.answer_box(shell::MessageBoxAnswer{true});
+  EXPECT_THAT(results, ElementsAre("yes Varnel", "no (null)", "yes (null)"));
+}
+
+}  // namespace
+}  // namespace qev
