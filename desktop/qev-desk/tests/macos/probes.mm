@@ -9,6 +9,7 @@
 #include <mach-o/dyld.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 NS_ASSUME_NONNULL_BEGIN
@@ -324,6 +325,7 @@ void probe_system() {
 
 // The raw values our declarations give, which the real SDK must agree with.
 static_assert(POSIX_SPAWN_CLOEXEC_DEFAULT == 0x4000);
+static_assert(SO_NOSIGPIPE == 0x1022);
 static_assert(COMPRESSION_BROTLI == 0xB02);
 static_assert(COMPRESSION_STREAM_DECODE == 1);
 static_assert(COMPRESSION_STREAM_FINALIZE == 1);

@@ -359,10 +359,11 @@ TEST(Preflight, OtherBuildNamesFailTheFatalPlatformChecks) {
 TEST(Preflight, TwoRunsAtOnceBothPass) {
   FakeMac mac({});
   std::array<Report, 2> reports;
-  {
-    std::jthread first([&] { reports[0] = run(mac.settings()); });
-    std::jthread second([&] { reports[1] = run(mac.settings()); });
-  }
+  // std::thread rather than jthread, which the libc++ of the Mac check lacks.
+  std::thread first([&] { reports[0] = run(mac.settings()); });
+  std::thread second([&] { reports[1] = run(mac.settings()); });
+  first.join();
+  second.join();
   for (const Report& report : reports) EXPECT_EQ(to_json(report), expected_json(true, "15.1", {}));
 }
 
