@@ -45,8 +45,19 @@ volume="$staging/KELVO Desk"
 mkdir -- "$volume"
 "$ditto" "$app" "$volume/KELVO Desk.app"
 ln -s /Applications "$volume/Applications"
-"$hdiutil" create -volname "KELVO Desk" -srcfolder "$volume" -fs HFS+ -format UDZO -ov -quiet \
-  "$staging/$name" > /dev/null
+# hdiutil create now and then fails with "Resource busy" while the system
+# still holds the freshly copied folder: try again a few times.
+attempt=1
+until errors="$("$hdiutil" create -volname "KELVO Desk" -srcfolder "$volume" -fs HFS+ \
+  -format UDZO -ov -quiet "$staging/$name" 2>&1 > /dev/null)"; do
+  if [[ "$errors" != *"Resource busy"* ]] || [ "$attempt" -ge 4 ]; then
+    printf '%s\n' "$errors" >&2
+    die "hdiutil cannot create the disk image."
+  fi
+  echo "make_dmg: hdiutil create: resource busy, trying again ($attempt)." >&2
+  sleep $((attempt * 2))
+  attempt=$((attempt + 1))
+done
 
 identity="${QEV_SIGN_IDENTITY:-}"
 if [ -n "$identity" ]; then

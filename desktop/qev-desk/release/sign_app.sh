@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Signs "KELVO Desk.app" for release (macOS only): the inner Node.js runtime
-# first, then the package, both with the hardened runtime; notarizes and
-# staples when credentials are given; verifies at the end.
+# first, then the package; with a release identity both carry the hardened
+# runtime; notarizes and staples when credentials are given; verifies at the
+# end.
 #
 #   sign_app.sh "path/KELVO Desk.app"
 #
@@ -39,8 +40,11 @@ identity="${QEV_SIGN_IDENTITY:-}"
 
 # A producer's Mac has no Homebrew: a released executable may only link the
 # system's libraries (the hardened runtime would refuse others anyway).
-foreign="$(otool -L "$app/Contents/MacOS/qev-desk" | tail -n +2 | awk '{print $1}' |
-  grep -v -e '^/usr/lib/' -e '^/System/Library/' || true)"
+# otool's first line names the file itself; awk does the filtering, so the
+# pipe holds under pipefail whether or not anything is found.
+libraries="$(otool -L "$app/Contents/MacOS/qev-desk")" || die "otool cannot read qev-desk."
+foreign="$(awk 'NR > 1 && $1 !~ /^\/usr\/lib\// && $1 !~ /^\/System\/Library\// { print $1 }' \
+  <<< "$libraries")"
 if [ -n "$foreign" ]; then
   message="qev-desk links libraries outside the system, which a producer's Mac does not have: $(tr '\n' ' ' <<< "$foreign")"
   [ -z "$identity" ] || die "$message"
@@ -51,7 +55,9 @@ if [ -n "$identity" ]; then
 else
   echo "sign_app: QEV_SIGN_IDENTITY is not set: signing ad hoc. This package has no team" \
     "identifier, so installed copies will refuse it as an update and other Macs will not open it." >&2
-  sign=(codesign --force --sign - --options runtime --timestamp=none)
+  # No hardened runtime ad hoc: it would refuse any library not signed by
+  # the same team, and an ad hoc signature has no team.
+  sign=(codesign --force --sign - --timestamp=none)
 fi
 "${sign[@]}" --entitlements "$here/entitlements/node.plist" "$app/Contents/MacOS/node"
 "${sign[@]}" --entitlements "$here/entitlements/app.plist" "$app"

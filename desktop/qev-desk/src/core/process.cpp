@@ -1,6 +1,7 @@
 #include "core/process.hpp"
 
 #include "core/exit_cleanup.hpp"
+#include "core/spawn_closes_others.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,9 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
+#include <thread>
 
 extern char** environ;
 
@@ -49,6 +53,52 @@ std::vector<char*> c_strings(std::vector<std::string>& items) {
   return out;
 }
 
+// pipe2 is Linux-only. Between pipe and fcntl the ends are not yet
+// close-on-exec, but no child of ours inherits them: every spawn closes all
+// but the standard streams (spawn_closes_others.hpp).
+int cloexec_pipe(int fds[2]) {
+  if (::pipe(fds) != 0) return -1;
+  for (int i : {0, 1}) {
+    if (::fcntl(fds[i], F_SETFD, FD_CLOEXEC) != 0) {
+      int error = errno;
+      ::close(fds[0]);
+      ::close(fds[1]);
+      errno = error;
+      return -1;
+    }
+  }
+  return 0;
+}
+
+// Every child starts with each signal at its default action and none blocked,
+// whatever this process ignores or blocks (an application that ignores
+// SIGTERM for its own signal handling must not pass that on).
+class SpawnAttributes {
+ public:
+  SpawnAttributes() { error_ = posix_spawnattr_init(&attributes_); }
+  ~SpawnAttributes() {
+    if (error_ == 0) posix_spawnattr_destroy(&attributes_);
+  }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+
+  // 0 or an errno value.
+  int reset_signals() {
+    if (error_ != 0) return error_;
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    if (int error = posix_spawnattr_setsigdefault(&attributes_, &all)) return error;
+    if (int error = posix_spawnattr_setsigmask(&attributes_, &none)) return error;
+    return posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  }
+  posix_spawnattr_t& get() { return attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_;
+  int error_ = 0;
+};
+
 class FileActions {
  public:
   FileActions() { posix_spawn_file_actions_init(&actions_); }
@@ -66,7 +116,7 @@ class FileActions {
         return -1;
       case Stdio::pipe: {
         int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return -2;
+        if (cloexec_pipe(fds) != 0) return -2;
         int parent = child_reads ? fds[1] : fds[0];
         child_end = child_reads ? fds[0] : fds[1];
         posix_spawn_file_actions_adddup2(&actions_, child_end, target);
@@ -208,6 +258,13 @@ std::variant<Child, SysError> spawn(const Command& command) {
     return SysError{error};
   }
   if (command.cwd) posix_spawn_file_actions_addchdir_np(actions.get(), command.cwd->c_str());
+  SpawnAttributes attributes;
+  int prepared = attributes.reset_signals();
+  if (prepared == 0) prepared = detail::close_others_in_child(*actions.get(), attributes.get());
+  if (prepared != 0) {
+    close_all();
+    return SysError{prepared};
+  }
 
   std::vector<std::string> argv_store{command.program};
   argv_store.insert(argv_store.end(), command.args.begin(), command.args.end());
@@ -217,10 +274,10 @@ std::variant<Child, SysError> spawn(const Command& command) {
 
   bool bare = command.program.find('/') == std::string::npos;
   pid_t pid = -1;
-  int error = bare ? posix_spawnp(&pid, command.program.c_str(), actions.get(), nullptr,
+  int error = bare ? posix_spawnp(&pid, command.program.c_str(), actions.get(), &attributes.get(),
                                   argv.data(), envp.data())
-                   : posix_spawn(&pid, command.program.c_str(), actions.get(), nullptr, argv.data(),
-                                 envp.data());
+                   : posix_spawn(&pid, command.program.c_str(), actions.get(), &attributes.get(),
+                                 argv.data(), envp.data());
   close_fd(in_child);
   close_fd(out_child);
   close_fd(err_child);
@@ -240,10 +297,42 @@ std::variant<Child, SysError> spawn(const Command& command) {
   return Child(pid, out_parent, err_parent, command.stop_at_exit);
 }
 
-std::variant<Output, SysError> run_capture(Command command, std::size_t max_bytes) {
+namespace {
+
+using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+
+bool passed(const Deadline& deadline) {
+  return deadline && std::chrono::steady_clock::now() >= *deadline;
+}
+
+// Milliseconds for poll until the deadline; -1 (no limit) without one.
+int poll_timeout(const Deadline& deadline) {
+  if (!deadline) return -1;
+  auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+// A child that closed its streams may still not end: past the deadline it is
+// killed. False when it had to be.
+bool ends_by(Child& child, const Deadline& deadline) {
+  if (!deadline) return true;
+  while (!child.try_wait()) {
+    if (passed(deadline)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::variant<Output, SysError> run_capture(Command command, std::size_t max_bytes,
+                                           std::optional<std::chrono::milliseconds> time_limit) {
   command.in = Stdio::null;
   command.out = Stdio::pipe;
   command.err = Stdio::pipe;
+  Deadline deadline;
+  if (time_limit) deadline = std::chrono::steady_clock::now() + *time_limit;
   auto spawned = spawn(command);
   if (auto* error = std::get_if<SysError>(&spawned)) return *error;
   Child& child = std::get<Child>(spawned);
@@ -254,10 +343,13 @@ std::variant<Output, SysError> run_capture(Command command, std::size_t max_byte
   int open_streams = 2;
   char buffer[16384];
   while (open_streams > 0 && !output.overflowed) {
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
+    if (passed(deadline)) {
+      output.timed_out = true;
       break;
     }
+    int ready = poll(fds, 2, poll_timeout(deadline));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
@@ -270,7 +362,8 @@ std::variant<Output, SysError> run_capture(Command command, std::size_t max_byte
     }
     output.overflowed = output.out.size() > max_bytes || output.err.size() > max_bytes;
   }
-  if (output.overflowed) {
+  if (!output.overflowed && !output.timed_out) output.timed_out = !ends_by(child, deadline);
+  if (output.overflowed || output.timed_out) {
     child.kill();
     output.out.clear();
     output.err.clear();

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -81,12 +82,15 @@ struct Output {
   std::string out;
   std::string err;
   bool overflowed = false;  // a stream passed the limit: the child was killed, both emptied
+  bool timed_out = false;   // the time limit passed: the child was killed, both emptied
 };
 
 // Spawns with stdin null and stdout/stderr piped, reads both and waits. A
-// child that writes more than `max_bytes` to either stream is killed.
-std::variant<Output, SysError> run_capture(Command command,
-                                           std::size_t max_bytes = static_cast<std::size_t>(-1));
+// child that writes more than `max_bytes` to either stream, or has not closed
+// both by `time_limit`, is killed and reaped.
+std::variant<Output, SysError> run_capture(
+    Command command, std::size_t max_bytes = static_cast<std::size_t>(-1),
+    std::optional<std::chrono::milliseconds> time_limit = std::nullopt);
 
 // Spawns and waits, streams as given in the command.
 std::variant<ExitStatus, SysError> run_wait(const Command& command);

@@ -1,11 +1,11 @@
 #include "model/assets.hpp"
 
-#include <brotli/decode.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
 #include <stdexcept>
+#include <variant>
 
+#include "core/base64.hpp"
+#include "core/brotli.hpp"
+#include "core/random_bytes.hpp"
 #include "model/content_policy.hpp"
 
 namespace qev::assets {
@@ -16,31 +16,42 @@ const EmbeddedAsset* find(const std::vector<EmbeddedAsset>& table, std::string_v
   return nullptr;
 }
 
+namespace {
+
+std::variant<std::string, brotli::Refusal> decode(const EmbeddedAsset& asset) {
+  std::string_view stream(reinterpret_cast<const char*>(asset.begin),
+                          static_cast<std::size_t>(asset.end - asset.begin));
+  return brotli::decode(stream, asset.original_size);
+}
+
+}  // namespace
+
 std::optional<std::string> decompress(const EmbeddedAsset& asset) {
-  std::string out(asset.original_size, '\0');
-  std::size_t size = out.size();
-  auto result = BrotliDecoderDecompress(static_cast<std::size_t>(asset.end - asset.begin),
-                                        asset.begin, &size, reinterpret_cast<uint8_t*>(out.data()));
-  if (result != BROTLI_DECODER_RESULT_SUCCESS || size != asset.original_size) return std::nullopt;
-  return out;
+  auto decoded = decode(asset);
+  if (auto* bytes = std::get_if<std::string>(&decoded)) return std::move(*bytes);
+  return std::nullopt;
 }
 
 std::string fresh_nonce() {
-  unsigned char bytes[18];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes");
-  unsigned char encoded[32];
-  int length = EVP_EncodeBlock(encoded, bytes, sizeof bytes);
-  return std::string(reinterpret_cast<char*>(encoded), length);
+  std::optional<std::string> bytes = random_bytes(18);
+  if (!bytes) throw std::runtime_error("no random bytes");
+  return base64::encode(*bytes);
 }
 
 Response serve(const std::vector<EmbeddedAsset>& table, std::string_view path,
                std::string_view policy, std::string_view nonce) {
   if (path == "/" || path.empty()) path = "/index.html";
   const EmbeddedAsset* asset = find(table, path);
-  std::optional<std::string> body = asset ? decompress(*asset) : std::nullopt;
-  if (!body) return {404, "text/plain; charset=utf-8", "Not found", {}};
+  if (!asset) return {404, "text/plain; charset=utf-8", "Not found", {}};
+  auto decoded = decode(*asset);
+  if (auto* refusal = std::get_if<brotli::Refusal>(&decoded))
+    return {500,
+            "text/plain; charset=utf-8",
+            "The embedded " + std::string(path) + " cannot be read. " +
+                brotli::describe(*refusal, asset->original_size),
+            {}};
 
-  Response response{200, std::string(asset->mime), std::move(*body), {}};
+  Response response{200, std::string(asset->mime), std::move(std::get<std::string>(decoded)), {}};
   if (asset->mime.starts_with("text/html")) {
     for (std::size_t at = response.body.find(kNoncePlaceholder); at != std::string::npos;
          at = response.body.find(kNoncePlaceholder, at + nonce.size()))

@@ -15,11 +15,16 @@ namespace qev::preflight {
 namespace {
 
 // Standard output of a tool found on PATH; its exit status and standard error
-// do not matter. Nothing when it could not be started.
-std::optional<std::string> tool_output(std::string name, std::vector<std::string> args) {
-  auto result = proc::run_capture({std::move(name), std::move(args)});
-  if (auto* output = std::get_if<proc::Output>(&result)) return std::move(output->out);
-  return std::nullopt;
+// do not matter. Nothing when it could not be started or did not finish in
+// time (it is killed then, and reaped). Stopped at exit like every tool.
+std::optional<std::string> tool_output(std::string name, std::vector<std::string> args,
+                                       std::chrono::milliseconds limit) {
+  proc::Command command{std::move(name), std::move(args)};
+  command.stop_at_exit = true;
+  auto result = proc::run_capture(command, static_cast<std::size_t>(-1), limit);
+  auto* output = std::get_if<proc::Output>(&result);
+  if (!output || output->timed_out) return std::nullopt;
+  return std::move(output->out);
 }
 
 bool write_all(int fd, std::string_view bytes) {
@@ -34,8 +39,8 @@ bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::string macos_version() {
-  auto output = tool_output("sw_vers", {"-productVersion"});
+std::string macos_version(std::chrono::milliseconds limit) {
+  auto output = tool_output("sw_vers", {"-productVersion"}, limit);
   if (!output || !text::is_valid_utf8(*output)) return "";
   return std::string(text::trim(*output));
 }
@@ -58,16 +63,17 @@ bool support_folder_writable(const std::filesystem::path& folder) {
   return true;
 }
 
-std::optional<std::uint64_t> memory_bytes() {
-  auto output = tool_output("sysctl", {"-n", "hw.memsize"});
+std::optional<std::uint64_t> memory_bytes(std::chrono::milliseconds limit) {
+  auto output = tool_output("sysctl", {"-n", "hw.memsize"}, limit);
   if (!output || !text::is_valid_utf8(*output)) return std::nullopt;
   return text::parse_u64(text::trim(*output));
 }
 
-std::optional<std::uint64_t> free_disk_bytes(const std::filesystem::path& folder) {
+std::optional<std::uint64_t> free_disk_bytes(const std::filesystem::path& folder,
+                                             std::chrono::milliseconds limit) {
   if (!text::is_valid_utf8(folder.native())) return std::nullopt;
   // After "--" the folder (from HOME) is an argument, never an option.
-  auto output = tool_output("df", {"-k", "--", folder.native()});
+  auto output = tool_output("df", {"-k", "--", folder.native()}, limit);
   if (!output) return std::nullopt;
   return df_free_bytes(*output);
 }

@@ -31,12 +31,12 @@ std::filesystem::path support_folder(const Settings& settings) {
 Measurements measure(const Settings& settings) {
   Measurements m;
   std::filesystem::path folder = support_folder(settings);
-  m.version = macos_version();
+  m.version = macos_version(settings.tool_time_limit);
   m.major = major_version(m.version);
   if (m.version.empty()) m.version = "unknown";
   m.support_writable = support_folder_writable(folder);
-  m.memory = memory_bytes();
-  m.free_disk = free_disk_bytes(folder);
+  m.memory = memory_bytes(settings.tool_time_limit);
+  m.free_disk = free_disk_bytes(folder, settings.tool_time_limit);
   m.chrome = is_regular_file(settings.chrome_executable);
   return m;
 }

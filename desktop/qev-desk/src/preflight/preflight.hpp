@@ -5,6 +5,7 @@
 
 #include "core/build_settings.hpp"
 #include "core/home.hpp"
+#include "preflight/measure.hpp"
 #include "preflight/report.hpp"
 
 namespace qev::preflight {
@@ -20,11 +21,12 @@ struct Settings {
   std::string chrome_executable = kChromeExecutable;
   std::string os_name = build::kOsName;
   std::string arch_name = build::kArchName;
+  std::chrono::milliseconds tool_time_limit = kToolTimeLimit;  // for each of the three tools
 };
 
 // Measures this machine and builds the eight checks. Never fails: a
 // measurement that cannot be made fails its check. Runs `sw_vers`, `sysctl`
-// and `df` from PATH, one after the other.
+// and `df` from PATH, one after the other, each within the tool time limit.
 Report run(const Settings& settings = Settings{});
 
 }  // namespace qev::preflight

@@ -5,7 +5,11 @@
 #import <UniformTypeIdentifiers/UniformTypeIdentifiers.h>
 #import <WebKit/WebKit.h>
 #import <dispatch/dispatch.h>
+#include <compression.h>
 #include <mach-o/dyld.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 NS_ASSUME_NONNULL_BEGIN
@@ -317,6 +321,36 @@ void probe_system() {
   dispatch_resume(source);
   dispatch_source_cancel(source);
   (void)found, (void)length;
+}
+
+// The raw values our declarations give, which the real SDK must agree with.
+static_assert(POSIX_SPAWN_CLOEXEC_DEFAULT == 0x4000);
+static_assert(SO_NOSIGPIPE == 0x1022);
+static_assert(COMPRESSION_BROTLI == 0xB02);
+static_assert(COMPRESSION_STREAM_DECODE == 1);
+static_assert(COMPRESSION_STREAM_FINALIZE == 1);
+static_assert(COMPRESSION_STATUS_OK == 0 && COMPRESSION_STATUS_END == 1 &&
+              COMPRESSION_STATUS_ERROR == -1);
+
+void probe_child_processes_and_decoding(posix_spawn_file_actions_t* actions,
+                                        posix_spawnattr_t* attributes) {
+  int inherit = posix_spawn_file_actions_addinherit_np(actions, STDERR_FILENO);
+  int chdir = posix_spawn_file_actions_addchdir_np(actions, "/");
+  int flags = posix_spawnattr_setflags(attributes, POSIX_SPAWN_CLOEXEC_DEFAULT);
+  unsigned char random[16];
+  arc4random_buf(random, sizeof random);
+  uint8_t out[16];
+  const uint8_t in[1] = {6};
+  compression_stream stream;
+  compression_status status =
+      compression_stream_init(&stream, COMPRESSION_STREAM_DECODE, COMPRESSION_BROTLI);
+  stream.dst_ptr = out;
+  stream.dst_size = sizeof out;
+  stream.src_ptr = in;
+  stream.src_size = sizeof in;
+  status = compression_stream_process(&stream, COMPRESSION_STREAM_FINALIZE);
+  status = compression_stream_destroy(&stream);
+  (void)inherit, (void)chdir, (void)flags, (void)status;
 }
 
 NS_ASSUME_NONNULL_END

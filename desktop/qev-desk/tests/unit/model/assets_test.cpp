@@ -68,13 +68,22 @@ TEST(Assets, HtmlGetsThePolicyAndTheNonceWrittenIn) {
   EXPECT_EQ(serve(t.table, "/", "", "abc123").body, page.body);
 }
 
-TEST(Assets, UnknownOrCorruptPathsAre404) {
+TEST(Assets, UnknownPathsAre404) {
   SmallTable t;
   for (auto path : {"/missing.js", "/index.html/..", "/INDEX.HTML", "index.html"})
     EXPECT_EQ(serve(t.table, path, "", "n").status, 404) << path;
+}
+
+TEST(Assets, ADamagedAssetIsAnErrorThatSaysWhy) {
+  SmallTable t;
   auto broken = t.table;
   broken[1].original_size += 1;
-  EXPECT_EQ(serve(broken, "/fonts/a.ttf", "", "n").status, 404);
+  Response served = serve(broken, "/fonts/a.ttf", "", "n");
+  EXPECT_EQ(served.status, 500);
+  EXPECT_EQ(served.body,
+            "The embedded /fonts/a.ttf cannot be read. The Brotli stream ends before its "
+            "announced 3005 bytes.");
+  EXPECT_FALSE(decompress(broken[1]));
 }
 
 TEST(Assets, NoncesAreFreshEachServe) {

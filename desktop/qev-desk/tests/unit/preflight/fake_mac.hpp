@@ -1,6 +1,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <fstream>
@@ -98,6 +99,21 @@ class FakeMac {
   }
 
   void set_home(std::optional<std::string> home) { home_ = std::move(home); }
+
+  // Makes a tool that never returns, as df does on a network home folder that
+  // stopped answering. It writes its process id to <name>.pid first.
+  void make_hang(const std::string& tool) const {
+    std::filesystem::remove(bin() / tool);
+    write_file(bin() / tool, "#!/bin/sh\necho $$ > \"$0.pid\"\nexec /bin/sleep 60\n");
+    std::filesystem::permissions(bin() / tool, std::filesystem::perms::owner_all);
+  }
+
+  std::optional<pid_t> pid_of(const std::string& tool) const {
+    pid_t pid = 0;
+    std::ifstream(bin() / (tool + ".pid")) >> pid;
+    if (pid <= 0) return std::nullopt;
+    return pid;
+  }
 
  private:
   void install_tool(const std::string& name, const std::optional<std::string>& output) {

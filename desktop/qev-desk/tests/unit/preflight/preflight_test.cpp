@@ -1,6 +1,10 @@
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -258,6 +262,50 @@ TEST_P(PreflightReport, MatchesTheWholeJson) {
 INSTANTIATE_TEST_SUITE_P(Measurements, PreflightReport, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct HangingTool {
+  const char* tool;
+  bool ok;
+  std::string os;
+  std::vector<Outcome> changes;
+};
+
+void PrintTo(const HangingTool& c, std::ostream* os) {
+  *os << c.tool;
+}
+
+class PreflightHangingTool : public ::testing::TestWithParam<HangingTool> {};
+
+// The tool is killed at the limit and its measurement reads as unusable; the
+// other measurements are made as usual, and nothing is left running.
+TEST_P(PreflightHangingTool, IsKilledAtTheLimitAndCountsAsUnusable) {
+  const HangingTool& c = GetParam();
+  FakeMac mac(Inputs{});
+  mac.make_hang(c.tool);
+  Settings settings = mac.settings();
+  settings.tool_time_limit = std::chrono::seconds(1);
+
+  auto start = std::chrono::steady_clock::now();
+  std::string json = to_json(run(settings));
+  auto took = std::chrono::steady_clock::now() - start;
+
+  EXPECT_EQ(json, expected_json(c.ok, c.os, c.changes));
+  EXPECT_LT(took, std::chrono::seconds(5));
+  std::optional<pid_t> pid = mac.pid_of(c.tool);
+  ASSERT_TRUE(pid);
+  EXPECT_TRUE(::kill(*pid, 0) != 0 && errno == ESRCH) << "the hung " << c.tool << " still runs";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Preflight, PreflightHangingTool,
+    ::testing::Values(
+        HangingTool{"sw_vers",
+                    false,
+                    "unknown",
+                    {{"os", true, "macOS unknown"}, {"version", false, kUnknownVersion}}},
+        HangingTool{"sysctl", true, "15.1", {{"ram", false, "Could not read RAM."}}},
+        HangingTool{"df", false, "15.1", {{"disk", false, "Could not read free disk."}}}),
+    [](const auto& info) { return std::string(info.param.tool); });
+
 TEST(Preflight, RunsTheToolsWithExactArgumentsAndCleansUpTheWriteTest) {
   FakeMac mac({});
   run(mac.settings());
@@ -311,10 +359,11 @@ TEST(Preflight, OtherBuildNamesFailTheFatalPlatformChecks) {
 TEST(Preflight, TwoRunsAtOnceBothPass) {
   FakeMac mac({});
   std::array<Report, 2> reports;
-  {
-    std::jthread first([&] { reports[0] = run(mac.settings()); });
-    std::jthread second([&] { reports[1] = run(mac.settings()); });
-  }
+  // std::thread rather than jthread, which the libc++ of the Mac check lacks.
+  std::thread first([&] { reports[0] = run(mac.settings()); });
+  std::thread second([&] { reports[1] = run(mac.settings()); });
+  first.join();
+  second.join();
   for (const Report& report : reports) EXPECT_EQ(to_json(report), expected_json(true, "15.1", {}));
 }
 

@@ -1,0 +1,1 @@
+#error "Darwin has no <mntent.h>: use getmntinfo from <sys/mount.h>."

@@ -1,0 +1,1 @@
+#error "Darwin has no <pty.h>: use openpty from <util.h>."

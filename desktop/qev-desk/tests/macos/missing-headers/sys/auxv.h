@@ -1,0 +1,1 @@
+#error "Darwin has no <sys/auxv.h>: use sysctl."
