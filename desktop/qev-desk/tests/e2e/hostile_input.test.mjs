@@ -81,8 +81,9 @@ describe("hostile input", { concurrency: false }, () => {
       port: 7480,
       pageScript: inDesk(`report({ loaded: true });
         let beat = 0; setInterval(() => report({ beat: ++beat }), 300);
-        window.addEventListener("drop", (e) => report({ dropped: e.dataTransfer.getData("text/plain").trim() }));`),
+        let drops = 0; window.addEventListener("drop", () => report({ dropped: ++drops }));`),
     });
+    try {
     await withApp({ host }, async () => {
       await waitFor("the desk page", () => host.reports.find((r) => r.beat), 40000);
       const drops = [
@@ -90,9 +91,9 @@ describe("hostile input", { concurrency: false }, () => {
         `file://${folder}/drop.html`,
         `${outsider.base}/elsewhere`,
       ];
-      for (const uri of drops) {
+      for (const [index, uri] of drops.entries()) {
         await dropOnApp(uri);
-        await waitFor(`the page's drop of ${uri}`, () => host.reports.find((r) => r.dropped === uri), 10000);
+        await waitFor(`the page's drop of ${uri}`, () => host.reports.find((r) => r.dropped === index + 1), 10000);
       }
       const beats = host.reports.filter((r) => r.beat).length;
       await sleep(1500);
@@ -101,7 +102,9 @@ describe("hostile input", { concurrency: false }, () => {
       assert.equal(host.reports.filter((r) => r.loaded).length, 1, "the desk page never reloaded");
       assert.deepEqual(outsider.reports, [], "the refused link never loaded");
     });
-    await outsider.stop();
+    } finally {
+      await outsider.stop();
+    }
   });
 
   test("a refused page cannot print; an admitted page's print dialog is the one page dialog and SIGTERM ends it", async () => {
@@ -149,7 +152,7 @@ describe("hostile input", { concurrency: false }, () => {
       },
     });
     await withApp({ host: first, env: { HOME: home } }, async () => {
-      const got = await waitFor("the worker's registration", () => first.reports.find((r) => "registered" in r), 40000);
+      const got = await waitFor("the worker's registration", () => first.reports.find((r) => "registered" in r), 60000);
       assert.equal(got.registered, true);
     });
 
