@@ -16,4 +16,14 @@ bool shows_response(bool engine_can_show, std::string_view content_disposition) 
   return lowered.empty() || lowered == "inline";
 }
 
+bool allows_top_level(std::string_view url) {
+  auto colon = url.find(':');
+  if (colon == std::string_view::npos) return true;
+  std::string scheme;
+  for (char c : url.substr(0, colon))
+    if (!std::isspace(static_cast<unsigned char>(c)))
+      scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return scheme != "file" && scheme != "javascript";
+}
+
 }  // namespace qev::app

@@ -29,10 +29,8 @@ struct WindowDefinition {
   bool transparent = true;
   Rgba background{0, 11, 28, 220};
   bool decorations = true, shadow = true;
-  bool resizable = true, maximizable = true, minimizable = true, closable = true;
-  bool visible = true, focus = true;
-  bool centered = false, fullscreen = false, maximized = false, always_on_top = false,
-       always_on_bottom = false, all_workspaces = false, content_protected = false;
+  bool resizable = true, minimizable = true, closable = true;
+  bool visible = true;
 };
 
 }  // namespace qev::app

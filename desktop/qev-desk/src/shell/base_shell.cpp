@@ -44,6 +44,10 @@ void BaseShell::page_load_changed(LoadEvent event, std::string committed_url) {
   if (handlers_.page_load) handlers_.page_load(config_.window.label);
 }
 
+bool BaseShell::shows_admitted_page() const {
+  return acl::admits_page(config_.permissions, config_.window.label, committed_url_);
+}
+
 void BaseShell::end_loop(int status) {
   if (loop_ended_) return;
   loop_ended_ = true;
@@ -69,9 +73,7 @@ void BaseShell::eval(std::string_view label, std::string script, Audience audien
   if (!is_main(label)) return;
   queue_.post([this, script = std::move(script), audience] {
     if (!window_open_) return;
-    if (audience == Audience::admitted_pages &&
-        !acl::admits_page(config_.permissions, config_.window.label, committed_url_))
-      return;
+    if (audience == Audience::admitted_pages && !shows_admitted_page()) return;
     evaluate_now(script);
   });
 }

@@ -44,6 +44,8 @@ class BaseShell : public Shell {
   void page_load_changed(LoadEvent event, std::string committed_url);
   // Ends the event loop once, with `status`.
   void end_loop(int status);
+  // Main thread. Whether the page showing now is one the permission list admits.
+  bool shows_admitted_page() const;
 
   // Main thread. The one page dialog: taken before a dialog shows, with the
   // way to end it as cancelled; given back when it is gone. False while

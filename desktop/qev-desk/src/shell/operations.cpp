@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "core/text.hpp"
 #include "model/dialog_request.hpp"
 
 namespace qev::shell {
@@ -34,7 +35,8 @@ using Operation = std::function<void(Request&)>;
 Operation box(Buttons buttons, bool boolean_answer) {
   return [buttons, boolean_answer](Request& request) {
     app::DialogRequest asked = app::read_dialog_request(request.args_json);
-    MessageBox message{asked.title.value_or(request.config.product_name), asked.message, buttons};
+    MessageBox message{bounded_dialog_text(asked.title.value_or(request.config.product_name)),
+                       bounded_dialog_text(asked.message), buttons};
     bool shown = request.window.message_box(
         message, [responder = request.responder, boolean_answer](MessageBoxAnswer answer) {
           responder->resolve(boolean_answer ? dump(answer.accepted) : "null");
@@ -47,7 +49,7 @@ Operation file(FileDialogKind kind) {
   return [kind](Request& request) {
     app::DialogRequest asked = app::read_dialog_request(request.args_json);
     bool shown = request.window.file_dialog(
-        kind, asked.title.value_or(""),
+        kind, bounded_dialog_text(asked.title.value_or("")),
         [responder = request.responder](std::optional<std::string> path) {
           responder->resolve(path ? dump(*path) : "null");
         });
@@ -104,6 +106,13 @@ const std::map<std::string, Operation, std::less<>>& operations() {
 
 }  // namespace
 
+std::string bounded_dialog_text(std::string_view text) {
+  static constexpr std::string_view kEllipsis = "…";
+  if (text.size() <= kMaxDialogText) return std::string(text);
+  return std::string(text::utf8_head(text, kMaxDialogText - kEllipsis.size())) +
+         std::string(kEllipsis);
+}
+
 void run_operation(WindowControls& window, const Config& config, std::string_view name,
                    std::string_view args_json, std::shared_ptr<Responder> responder) {
   auto it = operations().find(name);
@@ -118,9 +127,9 @@ void run_operation(WindowControls& window, const Config& config, std::string_vie
 void run_script_dialog(WindowControls& window, const Config& config, ScriptDialogKind kind,
                        std::string message, std::optional<std::string> default_text,
                        std::function<void(ScriptDialogAnswer)> done) {
-  MessageBox box{config.product_name, std::move(message),
+  MessageBox box{config.product_name, bounded_dialog_text(message),
                  kind == ScriptDialogKind::alert ? Buttons::ok : Buttons::ok_cancel};
-  if (kind == ScriptDialogKind::prompt) box.input = default_text.value_or("");
+  if (kind == ScriptDialogKind::prompt) box.input = bounded_dialog_text(default_text.value_or(""));
   bool shown = window.message_box(box, [kind, done](MessageBoxAnswer answer) {
     ScriptDialogAnswer result{answer.accepted};
     if (kind == ScriptDialogKind::prompt && answer.accepted) result.text = std::move(answer.input);

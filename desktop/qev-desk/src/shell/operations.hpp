@@ -11,6 +11,11 @@
 
 namespace qev::shell {
 
+// Texts a page puts in a dialog are cut to what a person can read, so that no
+// page can hold the main thread laying out a book.
+inline constexpr std::size_t kMaxDialogText = 16 * 1024;
+std::string bounded_dialog_text(std::string_view text);
+
 // Runs the shell operation `name` that an admitted page asked for, answering
 // through `responder`: application facts from the configuration, window
 // queries and actions, and the page dialogs. Unknown names are "not found".

@@ -1,6 +1,7 @@
 #include "model/page_call.hpp"
 #include "model/permissions.hpp"
 #include "shell/cocoa/cocoa_shell.hpp"
+#include "shell/drop_guard.hpp"
 #include "shell/page_bridge.hpp"
 #include "shell/page_channel.hpp"
 
@@ -80,12 +81,14 @@ void register_channel(CocoaShell& shell, WKUserContentController* content) {
   [content addScriptMessageHandlerWithReply:[[QEVChannel alloc] initWithShell:&shell]
                                contentWorld:world
                                        name:to_ns(kBridgeHandler)];
-  WKUserScript* relay =
-      [[WKUserScript alloc] initWithSource:to_ns(kBridgeRelay)
-                             injectionTime:WKUserScriptInjectionTimeAtDocumentStart
-                          forMainFrameOnly:NO
-                            inContentWorld:world];
-  [content addUserScript:relay];
+  for (std::string_view source : {kBridgeRelay, kDropGuard}) {
+    WKUserScript* script =
+        [[WKUserScript alloc] initWithSource:to_ns(source)
+                               injectionTime:WKUserScriptInjectionTimeAtDocumentStart
+                            forMainFrameOnly:NO
+                              inContentWorld:world];
+    [content addUserScript:script];
+  }
 }
 
 void unregister_channel(WKUserContentController* content) {

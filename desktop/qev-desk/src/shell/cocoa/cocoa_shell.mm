@@ -74,12 +74,15 @@ NS_ASSUME_NONNULL_BEGIN
             withError:(NSError*)error {
   _shell->on_load_changed(LoadEvent::finished);
 }
-// The web view starts no downloads.
+// The web view starts no downloads, and local files and script URLs never
+// load in it.
 - (void)webView:(WKWebView*)webView
     decidePolicyForNavigationAction:(WKNavigationAction*)navigationAction
                     decisionHandler:(void (^)(WKNavigationActionPolicy))decisionHandler {
-  decisionHandler(navigationAction.shouldPerformDownload ? WKNavigationActionPolicyCancel
-                                                         : WKNavigationActionPolicyAllow);
+  NSURL* url = navigationAction.request.URL;
+  bool allowed = !navigationAction.shouldPerformDownload &&
+                 (!url || qev::app::allows_top_level(qev::shell::cocoa::to_std(url.absoluteString)));
+  decisionHandler(allowed ? WKNavigationActionPolicyAllow : WKNavigationActionPolicyCancel);
 }
 - (void)webView:(WKWebView*)webView
     decidePolicyForNavigationResponse:(WKNavigationResponse*)navigationResponse
@@ -253,7 +256,15 @@ void CocoaShell::create_main_window() {
                                             }];
 
   main_window_created();
-  load_now(boot_page_url());
+  // Service workers an earlier session's host left behind must never answer
+  // for the desk: the boot page loads once they are gone.
+  NSSet<NSString*>* workers = [NSSet
+      setWithArray:@[ WKWebsiteDataTypeServiceWorkerRegistrations, WKWebsiteDataTypeFetchCache ]];
+  [configuration.websiteDataStore removeDataOfTypes:workers
+                                      modifiedSince:[NSDate distantPast]
+                                  completionHandler:^{
+                                    if (view_) load_now(boot_page_url());
+                                  }];
   if (def.visible) [window_ makeKeyAndOrderFront:nil];
   place_window_buttons();
   [window_ makeFirstResponder:view_];

@@ -1,3 +1,4 @@
+#include "shell/drop_guard.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/page_bridge.hpp"
 #include "shell/page_channel.hpp"
@@ -57,12 +58,14 @@ void register_channel(GtkShell& shell, WebKitUserContentManager* content) {
   g_signal_connect(content, signal.c_str(), G_CALLBACK(&on_call), &shell);
   webkit_user_content_manager_register_script_message_handler_with_reply(
       content, std::string(kBridgeHandler).c_str(), std::string(kBridgeWorld).c_str());
-  WebKitUserScript* relay = webkit_user_script_new_for_world(
-      std::string(kBridgeRelay).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, std::string(kBridgeWorld).c_str(), nullptr,
-      nullptr);
-  webkit_user_content_manager_add_script(content, relay);
-  webkit_user_script_unref(relay);
+  for (std::string_view source : {kBridgeRelay, kDropGuard}) {
+    WebKitUserScript* script = webkit_user_script_new_for_world(
+        std::string(source).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, std::string(kBridgeWorld).c_str(), nullptr,
+        nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
 }
 
 }  // namespace qev::shell::gtk

@@ -1,3 +1,5 @@
+#include <gtk/gtkunixprint.h>
+
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/operations.hpp"
 
@@ -84,6 +86,28 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
                     [shell, answer_page](ScriptDialogAnswer answer) {
                       shell->queue().post([answer_page, answer] { answer_page(answer); });
                     });
+  return TRUE;
+}
+
+// The engine's own print dialog would run a loop of its own, outside the one
+// dialog rule and in the way of every exit: the page gets ours instead, and
+// the engine prints with what it chose.
+gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
+  auto* shell = static_cast<GtkShell*>(data);
+  if (!shell->shows_admitted_page()) return TRUE;
+  GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, shell->window());
+  g_object_ref(operation);
+  show_page_dialog(*shell, dialog, [operation](GtkWidget* chooser, int response) {
+    if (response == GTK_RESPONSE_OK) {
+      auto* print = GTK_PRINT_UNIX_DIALOG(chooser);
+      GtkPrintSettings* settings = gtk_print_unix_dialog_get_settings(print);
+      webkit_print_operation_set_print_settings(operation, settings);
+      webkit_print_operation_set_page_setup(operation, gtk_print_unix_dialog_get_page_setup(print));
+      webkit_print_operation_print(operation);
+      g_object_unref(settings);
+    }
+    g_object_unref(operation);
+  });
   return TRUE;
 }
 

@@ -83,11 +83,24 @@ void GtkShell::create_main_window() {
   g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
   g_signal_connect(view_, "script-dialog", G_CALLBACK(&on_script_dialog), this);
+  g_signal_connect(view_, "print", G_CALLBACK(&on_print), this);
 
   main_window_created();
-  webkit_web_view_load_uri(view_, boot_page_url().c_str());
+  // Service workers an earlier session's host left behind must never answer
+  // for the desk: the boot page loads once they are gone.
+  webkit_website_data_manager_clear(
+      webkit_web_context_get_website_data_manager(webkit_web_view_get_context(view_)),
+      WebKitWebsiteDataTypes(WEBKIT_WEBSITE_DATA_SERVICE_WORKER_REGISTRATIONS |
+                             WEBKIT_WEBSITE_DATA_DOM_CACHE),
+      0, nullptr, &GtkShell::on_workers_cleared, this);
   if (def.visible) gtk_widget_show_all(window_);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+void GtkShell::on_workers_cleared(GObject* manager, GAsyncResult* result, gpointer self) {
+  webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, nullptr);
+  auto* shell = static_cast<GtkShell*>(self);
+  if (shell->view_) webkit_web_view_load_uri(shell->view_, shell->boot_page_url().c_str());
 }
 
 void GtkShell::on_destroy(GtkWidget*, gpointer self) {
@@ -128,9 +141,18 @@ void GtkShell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoin
   }
 }
 
-// Responses the view cannot show, and attachments, would become downloads.
+// Local files and script URLs never load in the window; responses the view
+// cannot show, and attachments, would become downloads.
 gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                     WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (!uri || app::allows_top_level(uri)) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
   WebKitURIResponse* response = webkit_response_policy_decision_get_response(response_decision);
@@ -165,7 +187,10 @@ void GtkShell::load_now(const std::string& url) {
   webkit_web_view_load_uri(view_, url.c_str());
 }
 
+// The web content process ends with the window, also while a page script
+// keeps it busy.
 void GtkShell::close_window() {
+  webkit_web_view_terminate_web_process(view_);
   gtk_widget_destroy(window_);
 }
 

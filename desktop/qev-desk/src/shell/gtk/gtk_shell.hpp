@@ -74,6 +74,7 @@ class GtkShell final : public BaseShell {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
+  static void on_workers_cleared(GObject* manager, GAsyncResult* result, gpointer self);
 
   GtkWindowControls controls_{*this};
   GtkWidget* window_ = nullptr;
@@ -99,5 +100,7 @@ bool show_page_dialog(GtkShell& shell, GtkWidget* dialog,
                       std::function<void(GtkWidget* dialog, int response)> finish);
 // The pages' own alert, confirm and prompt go through the page dialogs.
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer shell);
+// Printing: for admitted pages only, with the print dialog as the one page dialog.
+gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer shell);
 
 }  // namespace qev::shell::gtk

@@ -63,6 +63,8 @@ TEST_F(BootFixture, DeliversReportThenDeskUrl) {
       (std::vector<std::string>{
           "main|window.__qevPreflight && window.__qevPreflight(" + kReportOk + ")",
           "main|window.__qevDeskReady && window.__qevDeskReady(\"http://127.0.0.1:7480/login\")"}));
+  // Both describe this Mac and the office network: admitted pages only.
+  EXPECT_EQ(shell.audiences, std::vector(2, shell::Audience::admitted_pages));
   EXPECT_EQ(pending(), "http://127.0.0.1:7480/login");
 }
 

@@ -25,4 +25,17 @@ TEST(WebPolicy, OnlyResponsesTheViewShowsInlineAreShown) {
         << c.can_show << " '" << c.disposition << "'";
 }
 
+TEST(WebPolicy, FilesAndScriptUrlsNeverShowAtTopLevel) {
+  struct Case {
+    const char* url;
+    bool allowed;
+  } cases[] = {
+      {"http://127.0.0.1:7480/login", true}, {"https://127.0.0.3/desk", true},
+      {"qev://localhost/index.html", true},  {"about:blank", true},
+      {"file:///tmp/drop.html", false},      {"FILE:///tmp/drop.html", false},
+      {"javascript:alert(1)", false},        {" JavaScript :void(0)", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(qev::app::allows_top_level(c.url), c.allowed) << c.url;
+}
+
 }  // namespace

@@ -121,5 +121,21 @@ TEST_F(OperationsTest, ThePagesOwnDialogs) {
   EXPECT_THAT(results, ElementsAre("yes Varnel", "no (null)", "yes (null)"));
 }
 
+TEST_F(OperationsTest, DialogTextsAreCutToWhatAPersonCanRead) {
+  // Multi-byte characters, so that the cut must keep them whole.
+  std::string book;
+  while (book.size() < 900 * 1024) book += "é";
+  run("dialog.message", R"({"message":")" + book + R"(","options":{"title":")" + book + R"("}})");
+  shell::run_script_dialog(window, config, ScriptDialogKind::prompt, book, book, [](auto) {});
+  ASSERT_EQ(window.boxes.size(), 2u);
+  for (const std::string& text : {window.boxes[0].message, window.boxes[0].title,
+                                  window.boxes[1].message, *window.boxes[1].input}) {
+    EXPECT_LE(text.size(), shell::kMaxDialogText);
+    EXPECT_GT(text.size(), shell::kMaxDialogText - 8);
+    EXPECT_TRUE(text.ends_with("é…"));
+  }
+  EXPECT_EQ(shell::bounded_dialog_text("short"), "short");
+}
+
 }  // namespace
 }  // namespace qev

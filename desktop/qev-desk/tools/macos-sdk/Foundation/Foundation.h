@@ -87,6 +87,16 @@ NS_ENUM(NSStringEncoding){
 - (ObjectType)objectAtIndexedSubscript:(NSUInteger)idx API_AVAILABLE(macos(10.8));
 @end
 
+// NSSet
+@interface NSSet<__covariant ObjectType> : NSObject <NSCopying, NSMutableCopying>
++ (instancetype)setWithArray:(NSArray<ObjectType>*)array;
+@end
+
+// NSDate
+@interface NSDate : NSObject <NSCopying>
+@property(class, readonly, copy) NSDate* distantPast;
+@end
+
 // NSDictionary
 @interface NSDictionary<__covariant KeyType, __covariant ObjectType>
     : NSObject <NSCopying, NSMutableCopying>

@@ -92,8 +92,23 @@ API_AVAILABLE(macos(10.13))
 
 // WKWebViewConfiguration
 API_AVAILABLE(macos(10.10))
+// WKWebsiteDataStore
+#define WK_EXTERN extern "C"
+WK_EXTERN NSString* const WKWebsiteDataTypeFetchCache API_AVAILABLE(macos(10.13.4));
+WK_EXTERN NSString* const WKWebsiteDataTypeServiceWorkerRegistrations
+    API_AVAILABLE(macos(10.13.4));
+
+API_AVAILABLE(macos(10.11))
+@interface WKWebsiteDataStore : NSObject
++ (WKWebsiteDataStore*)defaultDataStore;
+- (void)removeDataOfTypes:(NSSet<NSString*>*)dataTypes
+            modifiedSince:(NSDate*)date
+        completionHandler:(void (^)(void))completionHandler;
+@end
+
 @interface WKWebViewConfiguration : NSObject <NSCopying>
 @property(nonatomic, strong) WKUserContentController* userContentController;
+@property(nonatomic, strong) WKWebsiteDataStore* websiteDataStore API_AVAILABLE(macos(10.11));
 - (void)setURLSchemeHandler:(nullable id<WKURLSchemeHandler>)urlSchemeHandler
                forURLScheme:(NSString*)urlScheme API_AVAILABLE(macos(10.13));
 @end
@@ -106,6 +121,7 @@ API_AVAILABLE(macos(10.10))
 API_AVAILABLE(macos(10.10))
 @interface WKNavigationAction : NSObject
 @property(nonatomic, readonly) BOOL shouldPerformDownload API_AVAILABLE(macos(11.3));
+@property(nonatomic, readonly, copy) NSURLRequest* request;
 @end
 
 API_AVAILABLE(macos(10.10))
