@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "core/bundle.hpp"
@@ -31,26 +33,49 @@ void app_info(const AppHandle& app, const Call& call) {
   call.responder->resolve(update::app_info_json(update::app_info(app->services.update.install)));
 }
 
+// A handful of threads for the commands that wait on a probe, a child
+// process, the network or the user; beyond them a short queue, and beyond
+// that a refusal.
+WorkerPool& blocking_pool() {
+  static WorkerPool* pool = new WorkerPool(kBlockingThreads, kBlockingQueue);  // lives until exit
+  return *pool;
+}
+
+// Joins the probe in flight, or starts one on the pool, and returns at once:
+// a call waiting on a probe holds no thread.
 void host_status(const AppHandle& app, const Call& call) {
   auto* host = app->records.get<host::HostState>();
-  if (!host) {
-    // Start-up always registers the record; answer as a fresh one would.
-    host::HostState fresh;
-    call.responder->resolve(host::host_status(fresh, app->services.update.install.tools.curl));
-    return;
-  }
-  call.responder->resolve(host::host_status(*host, app->services.update.install.tools.curl));
+  // Start-up always registers the record; answer as a fresh one would.
+  static host::HostState* fresh = new host::HostState;  // lives until exit, like the record
+  host::host_status(
+      host ? *host : *fresh, app->services.update.install.tools.curl,
+      [responder = call.responder](std::optional<std::string> status) {
+        if (status)
+          responder->resolve(*status);
+        else
+          responder->reject(std::string(kCommandsBusy));
+      },
+      [](std::function<void()> probe) { return blocking_pool().try_run(std::move(probe)); });
 }
+
+// How long a relaunch gives open to hand the package over before the
+// application ends, and with it an open still running.
+constexpr auto kOpenHandOver = std::chrono::seconds(5);
 
 void relaunch_app(const AppHandle& app, const Call& call) {
   const auto& install = app->services.update.install;
   proc::Command open{install.tools.open,
                      {update::text_argument(host::dest_app(install.executable))}};
+  open.stop_at_exit = true;
   auto started = proc::spawn(open);
   if (auto* error = std::get_if<SysError>(&started)) {
     call.responder->reject(error->text());
     return;
   }
+  proc::Child& opener = std::get<proc::Child>(started);
+  auto until = std::chrono::steady_clock::now() + kOpenHandOver;
+  while (!opener.try_wait() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   if (!app->shell || !app->shell->request_exit(0)) {
     if (auto* host = app->records.get<host::HostState>()) host::on_main_window_destroyed(*host);
     proc::end_of_application();
@@ -105,7 +130,7 @@ struct Entry {
 
 constexpr std::array<Entry, 8> kCommands{{
     {"app_info", &app_info, Runs::at_once},
-    {"host_status", &host_status, Runs::blocking},
+    {"host_status", &host_status, Runs::at_once},
     {"relaunch_app", &relaunch_app, Runs::blocking},
     {"preflight_report", &preflight_report, Runs::blocking},
     {"update_job_status", &update_job_status, Runs::at_once},
@@ -113,14 +138,6 @@ constexpr std::array<Entry, 8> kCommands{{
     {"update_feed_status", &update_feed_status, Runs::blocking},
     {"install_app_from_disk", &install_app_from_disk, Runs::blocking},
 }};
-
-// A handful of threads for the commands that wait on a probe, a child
-// process, the network or the user; beyond them a short queue, and beyond
-// that a refusal.
-WorkerPool& blocking_pool() {
-  static WorkerPool* pool = new WorkerPool(kBlockingThreads, kBlockingQueue);  // lives until exit
-  return *pool;
-}
 
 }  // namespace
 

@@ -14,8 +14,9 @@ inline constexpr std::size_t kBlockingQueue = 64;
 inline constexpr std::string_view kCommandsBusy = "Too many calls in progress; try again shortly.";
 
 // The page command dispatcher, called on the thread the shell delivers calls
-// on. `app_info` and `update_job_status` are answered before it returns; the
-// other commands go to the pool, so that thread is never held. True when the name is one of the
+// on. `app_info` and `update_job_status` are answered before it returns;
+// `host_status` joins a probe in flight or starts one on the pool; the other
+// commands go to the pool, so that thread is never held. True when the name is one of the
 // eight commands (the call is then answered exactly once, now or later); false, untouched,
 // otherwise.
 bool handle_command(const AppHandle& app, const shell::Call& call);

@@ -8,7 +8,10 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace qev::proc {
@@ -19,9 +22,30 @@ std::array<std::atomic<pid_t>, 32> listed_children{};
 std::mutex listing;
 bool ending = false;
 std::vector<std::string> listed_files;
+std::map<std::uint64_t, Command> listed_commands;
+std::uint64_t last_listed_command = 0;
 
 // How long the end of the application waits for killed children to be gone.
 constexpr auto kEndDeadline = std::chrono::seconds(2);
+
+// Runs the commands listed for the end, all within one bound: a command still
+// running when it passes is killed.
+void run_listed_commands(std::map<std::uint64_t, Command> commands) {
+  std::vector<Child> running;
+  for (auto& [listed, command] : commands) {
+    command.in = command.out = command.err = Stdio::null;
+    command.stop_at_exit = false;
+    auto started = spawn(command);
+    if (auto* child = std::get_if<Child>(&started)) running.push_back(std::move(*child));
+  }
+  auto deadline = std::chrono::steady_clock::now() + kEndDeadline;
+  for (Child& child : running) {
+    while (!child.try_wait() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    child.kill();
+    child.wait();
+  }
+}
 
 bool ended(pid_t pid) {
   siginfo_t info{};
@@ -69,7 +93,7 @@ void unlist_child(pid_t pid) {
 }  // namespace detail
 
 void end_of_application() {
-  std::lock_guard<std::mutex> hold(listing);
+  std::unique_lock<std::mutex> hold(listing);
   ending = true;
   kill_listed_children();
   auto deadline = std::chrono::steady_clock::now() + kEndDeadline;
@@ -79,8 +103,23 @@ void end_of_application() {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   // Killed children write nothing more, so their files can go now.
-  for (const std::string& path : listed_files) ::unlink(path.c_str());
+  for (auto path = listed_files.rbegin(); path != listed_files.rend(); ++path)
+    std::remove(path->c_str());
   listed_files.clear();
+  std::map<std::uint64_t, Command> commands = std::exchange(listed_commands, {});
+  hold.unlock();
+  run_listed_commands(std::move(commands));
+}
+
+std::uint64_t run_at_exit(Command command) {
+  std::lock_guard<std::mutex> hold(listing);
+  listed_commands.emplace(++last_listed_command, std::move(command));
+  return last_listed_command;
+}
+
+void forget_at_exit(std::uint64_t listed) {
+  std::lock_guard<std::mutex> hold(listing);
+  listed_commands.erase(listed);
 }
 
 void end_of_application_on_crash() {
@@ -101,7 +140,7 @@ ExitFile::~ExitFile() {
   std::lock_guard<std::mutex> hold(listing);
   auto it = std::find(listed_files.begin(), listed_files.end(), path_);
   if (it != listed_files.end()) listed_files.erase(it);
-  ::unlink(path_.c_str());
+  std::remove(path_.c_str());
 }
 
 }  // namespace qev::proc

@@ -11,7 +11,9 @@ namespace qev::host {
 bool login_ok(const std::string& curl, std::string_view base) {
   std::string url = desk_url(text::trim_trailing_slashes(base));
   // After "--" the address is an argument whatever it holds, never an option.
-  auto result = proc::run_wait({curl, {"-fsS", "-o", "/dev/null", "--max-time", "6", "--", url}});
+  proc::Command command{curl, {"-fsS", "-o", "/dev/null", "--max-time", "6", "--", url}};
+  command.stop_at_exit = true;
+  auto result = proc::run_wait(command);
   auto* status = std::get_if<proc::ExitStatus>(&result);
   return status && status->success();
 }

@@ -1,49 +1,81 @@
 #include "host/shared_probe.hpp"
 
-#include <future>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "host/probe.hpp"
 
 namespace qev::host {
+namespace {
 
-bool shared_login_ok(const std::string& curl, std::string_view base) {
-  static std::mutex mutex;
-  static std::map<std::string, std::shared_future<bool>> in_flight;
+using Waiters = std::vector<std::function<void(ProbeAnswer)>>;
 
-  std::string key = curl + '\n' + std::string(base);
-  std::promise<bool> mine;
-  std::shared_future<bool> answer;
-  {
-    std::lock_guard lock(mutex);
-    auto it = in_flight.find(key);
-    if (it != in_flight.end()) {
-      answer = it->second;
-    } else {
-      in_flight.emplace(key, mine.get_future().share());
+struct InFlight {
+  std::mutex mutex;
+  std::map<std::string, Waiters> probes;  // by curl and host
+  std::size_t waiting = 0;
+};
+
+InFlight& in_flight() {
+  static InFlight* flights = new InFlight;  // lives until exit; probes may end after main
+  return *flights;
+}
+
+// The waiters of a probe, taken out so that a later caller starts a new one.
+Waiters take(const std::string& key) {
+  InFlight& flights = in_flight();
+  std::lock_guard lock(flights.mutex);
+  auto it = flights.probes.find(key);
+  if (it == flights.probes.end()) return {};
+  Waiters waiters = std::move(it->second);
+  flights.probes.erase(it);
+  flights.waiting -= waiters.size();
+  return waiters;
+}
+
+void settle_all(const Waiters& waiters, ProbeAnswer answer) {
+  for (const auto& settle : waiters) {
+    try {
+      settle(answer);
+    } catch (...) {
+      // One caller's failure must not leave the others unanswered.
     }
   }
-  if (answer.valid()) return answer.get();
+}
 
-  // The entry goes before the answer is given: a caller that comes after the
-  // probe has ended must start a new one, not take this answer.
-  auto settle = [&] {
-    std::lock_guard lock(mutex);
-    in_flight.erase(key);
-  };
-  bool up = false;
-  try {
-    up = login_ok(curl, base);
-  } catch (...) {
-    // Waiters get false like any failed probe; the thrower sees its error.
-    settle();
-    mine.set_value(false);
-    throw;
+}  // namespace
+
+void join_login_probe(const std::string& curl, std::string_view base,
+                      std::function<void(ProbeAnswer)> settle, const ProbeRunner& run,
+                      std::size_t max_waiters) {
+  std::string key = curl + '\n' + std::string(base);
+  InFlight& flights = in_flight();
+  bool refused = false, starts = false;
+  {
+    std::lock_guard lock(flights.mutex);
+    if (flights.waiting >= max_waiters) {
+      refused = true;
+    } else {
+      auto [it, fresh] = flights.probes.try_emplace(key);
+      it->second.push_back(std::move(settle));
+      ++flights.waiting;
+      starts = fresh;
+    }
   }
-  settle();
-  mine.set_value(up);
-  return up;
+  if (refused) return settle(ProbeAnswer::refused);
+  if (!starts) return;
+
+  bool taken = run([curl, key, base = std::string(base)] {
+    ProbeAnswer answer = ProbeAnswer::down;
+    try {
+      answer = login_ok(curl, base) ? ProbeAnswer::up : ProbeAnswer::down;
+    } catch (...) {
+      // Like any failed probe.
+    }
+    settle_all(take(key), answer);
+  });
+  if (!taken) settle_all(take(key), ProbeAnswer::refused);
 }
 
 }  // namespace qev::host

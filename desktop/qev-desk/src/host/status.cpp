@@ -6,16 +6,21 @@
 
 namespace qev::host {
 
-std::string host_status(HostState& state, const std::string& curl) {
+void host_status(HostState& state, const std::string& curl,
+                 std::function<void(std::optional<std::string>)> answer, const ProbeRunner& run) {
   std::string base = state.base();
-  bool up = shared_login_ok(curl, base);
-  bool owned = state.owned.with([](bool& o) { return o; }).value_or(false);
-  nlohmann::ordered_json status = {
-      {"ok", up},
-      {"ownedByApp", owned},
-      {"base", base},
-      {"message", up ? "Desk host is up." : "Desk host is not answering."}};
-  return status.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  auto settle = [&state, base, answer = std::move(answer)](ProbeAnswer probe) {
+    if (probe == ProbeAnswer::refused) return answer(std::nullopt);
+    bool up = probe == ProbeAnswer::up;
+    bool owned = state.owned.with([](bool& o) { return o; }).value_or(false);
+    nlohmann::ordered_json status = {
+        {"ok", up},
+        {"ownedByApp", owned},
+        {"base", base},
+        {"message", up ? "Desk host is up." : "Desk host is not answering."}};
+    answer(status.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  };
+  join_login_probe(curl, base, std::move(settle), run);
 }
 
 void on_main_window_destroyed(HostState& state) {

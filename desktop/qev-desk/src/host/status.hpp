@@ -1,15 +1,20 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 
-#include "core/build_settings.hpp"
 #include "host/host_state.hpp"
+#include "host/shared_probe.hpp"
 
 namespace qev::host {
 
-// The page command's answer: {"ok","ownedByApp","base","message"}, compact.
-// Probes the host outside every lock.
-std::string host_status(HostState& state, const std::string& curl = build::kCurl);
+// The page command: `answer` gets {"ok","ownedByApp","base","message"},
+// compact, once the probe it joined or started has ended (see
+// join_login_probe), or nothing when the call was refused. Probes the host
+// outside every lock; `state` must outlive the probe.
+void host_status(HostState& state, const std::string& curl,
+                 std::function<void(std::optional<std::string>)> answer, const ProbeRunner& run);
 
 // For the destroyed event of the window "main": kills and reaps the desk host
 // this application started. Does nothing when the host is not owned or the

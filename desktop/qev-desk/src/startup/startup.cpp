@@ -17,6 +17,7 @@
 #include "host/launch.hpp"
 #include "host/status.hpp"
 #include "startup/shell_config.hpp"
+#include "update/attached_image.hpp"
 #include "update/job.hpp"
 
 namespace qev::app {
@@ -84,6 +85,12 @@ int run(int argc, char** argv) {
   // Also when a library ends the process with exit().
   std::atexit([] { proc::end_of_application(); });
   AppHandle app = create_app();
+  // An image an earlier run left attached when it died.
+  std::thread([update = app->services.update] {
+    if (!update.support_folder.empty())
+      update::detach_left_attached(update.install.tools.hdiutil,
+                                   update::attached_record_path(update.support_folder));
+  }).detach();
   shell::Handlers handlers{
       [app] { setup_step(app); },
       [app](std::string_view id) { on_menu_event(*app, id); },

@@ -8,6 +8,7 @@
 #include "core/text.hpp"
 #include "update/signature.hpp"
 #include "update/text_argument.hpp"
+#include "update/tool_command.hpp"
 
 namespace qev::update {
 namespace {
@@ -38,8 +39,8 @@ bool names_a_package(const std::string& path) {
 
 Outcome<std::string> identifier_of(const std::string& package, const Tools& tools) {
   std::string plist = (fs::path(package) / "Contents/Info.plist").string();
-  auto run =
-      proc::run_capture({tools.defaults, {"read", text_argument(plist), "CFBundleIdentifier"}});
+  auto run = proc::run_capture(
+      tool_command(tools.defaults, {"read", text_argument(plist), "CFBundleIdentifier"}));
   if (auto* error = std::get_if<SysError>(&run)) return Failure{error->text()};
   auto& output = std::get<proc::Output>(run);
   if (!output.status.success()) return Failure{kNoIdentifier};
@@ -69,7 +70,7 @@ Outcome<std::string> apply_src_app(const std::string& package_path, const Instal
   }
 
   auto copy = proc::run_wait(
-      {context.tools.ditto, {text_argument(package_path), text_argument(destination)}});
+      tool_command(context.tools.ditto, {text_argument(package_path), text_argument(destination)}));
   if (auto* error = std::get_if<SysError>(&copy)) return Failure{"ditto: " + error->text()};
   if (!std::get<proc::ExitStatus>(copy).success()) return Failure{kCopyFailed};
   return destination;

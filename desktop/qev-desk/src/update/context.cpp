@@ -2,6 +2,7 @@
 
 #include "core/build_settings.hpp"
 #include "core/bundle.hpp"
+#include "core/home.hpp"
 #include "update/platform_paths.hpp"
 
 namespace qev::update {
@@ -11,8 +12,11 @@ InstallContext InstallContext::of_running_app() {
 }
 
 UpdateContext UpdateContext::of_running_app() {
-  return {InstallContext::of_running_app(), FeedSources::standard(), user_temp_folder(),
-          update::volumes_root()};
+  UpdateContext context{InstallContext::of_running_app(), FeedSources::standard(),
+                        user_temp_folder(), update::volumes_root()};
+  if (auto home = home_folder())
+    context.support_folder = *home + "/Library/Application Support/" + build::kIdentifier;
+  return context;
 }
 
 }  // namespace qev::update

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/build_settings.hpp"
-#include "update/feed.hpp"
 #include "core/tools.hpp"
+#include "update/feed.hpp"
 
 namespace qev::update {
 
@@ -23,8 +23,9 @@ struct InstallContext {
 struct UpdateContext {
   InstallContext install;
   FeedSources feed;
-  std::string temp_folder;                        // where the download goes
-  std::string volumes_root;                       // see platform_paths.hpp
+  std::string temp_folder;     // where the download goes
+  std::string volumes_root;    // see platform_paths.hpp
+  std::string support_folder;  // keeps the record of an attached image; empty: none
   std::string running_version = build::kVersion;  // what a feed's version must exceed
   // Largest download accepted. A real image (the app with its Node runtime) is
   // a few hundred MB at most; this bounds what a broken or hostile feed can

@@ -4,6 +4,7 @@
 #include "core/local_desk.hpp"
 #include "core/process.hpp"
 #include "core/text.hpp"
+#include "update/tool_command.hpp"
 
 namespace qev::update {
 namespace {
@@ -14,8 +15,8 @@ constexpr char kMissingFields[] = "Update feed is missing version or dmg.";
 
 // Either the feed of one source or the message it leaves as the last error.
 Outcome<FeedFile> read_source(const std::string& url, const Tools& tools) {
-  auto run =
-      proc::run_capture({tools.curl, {"-fsSL", "--max-time", "8", "--", url}}, kFeedBodyLimit);
+  auto run = proc::run_capture(tool_command(tools.curl, {"-fsSL", "--max-time", "8", "--", url}),
+                               kFeedBodyLimit);
   if (auto* error = std::get_if<SysError>(&run)) return Failure{error->text()};
   auto& output = std::get<proc::Output>(run);
   if (output.overflowed) return Failure{kNotValid};

@@ -4,14 +4,15 @@
 #include <system_error>
 #include <thread>
 
-#include "update/apply.hpp"
-#include "update/attach_output.hpp"
 #include "core/exit_cleanup.hpp"
-#include "update/feed.hpp"
-#include "update/mount.hpp"
 #include "core/process.hpp"
 #include "core/text.hpp"
+#include "update/apply.hpp"
+#include "update/attach_output.hpp"
+#include "update/feed.hpp"
+#include "update/mount.hpp"
 #include "update/text_argument.hpp"
+#include "update/tool_command.hpp"
 #include "update/version.hpp"
 
 namespace qev::update {
@@ -28,32 +29,16 @@ constexpr char kTooLarge[] = "Downloaded file is too large to be the app.";
 constexpr int kCurlFileTooLarge = 63;
 constexpr auto kSizeCheckEvery = std::chrono::milliseconds(100);
 
-// Earlier downloads of any version, left by a job the application did not
-// live to finish.
-void remove_earlier_downloads(const std::string& temp_folder) {
-  std::error_code error;
-  fs::directory_iterator entries(temp_folder, error);
-  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-    std::string name = entries->path().filename().string();
-    std::error_code ignored;
-    if (name.starts_with("KELVO-Desk_") && name.ends_with("_aarch64.dmg") &&
-        entries->is_regular_file(ignored))
-      fs::remove(entries->path(), ignored);
-  }
-}
-
 // Runs curl, stopping it once the file passes the limit: --max-filesize only
 // refuses sizes announced up front.
 StepFailure run_download(const UpdateContext& context, const std::string& dmg,
                          const std::string& path) {
   // The address goes after "--" and without globbing, so curl takes it as
   // one URL whatever it holds.
-  proc::Command command{
+  auto spawned = proc::spawn(tool_command(
       context.install.tools.curl,
       {"-fL", "--retry", "2", "--max-time", "300", "--max-filesize",
-       std::to_string(context.download_limit), "--globoff", "-o", text_argument(path), "--", dmg}};
-  command.stop_at_exit = true;
-  auto spawned = proc::spawn(command);
+       std::to_string(context.download_limit), "--globoff", "-o", text_argument(path), "--", dmg}));
   if (auto* error = std::get_if<SysError>(&spawned)) return "download: " + error->text();
   proc::Child& curl = std::get<proc::Child>(spawned);
   for (;;) {
@@ -75,13 +60,6 @@ StepFailure run_download(const UpdateContext& context, const std::string& dmg,
 
 StepFailure download(const UpdateContext& context, const std::string& dmg,
                      const std::string& path) {
-  fs::path parent = fs::path(path).parent_path();
-  if (!parent.empty()) {
-    std::error_code error;
-    fs::create_directories(parent, error);
-    if (error) return SysError{error.value()}.text();
-  }
-  remove_earlier_downloads(parent.empty() ? "." : parent.string());
   if (auto failure = run_download(context, dmg, path)) return failure;
 
   std::error_code error;
@@ -105,8 +83,10 @@ Outcome<std::string> find_package(const std::string& mount_point) {
 
 // Steps on the attached image; the image is detached before this returns.
 StepFailure install_from_volume(const JobReporter& report, const UpdateContext& context,
-                                const std::string& mount_point, std::string device) {
-  Mount mount(context.install.tools.hdiutil, std::move(device));
+                                const std::string& mount_point, AttachedImage image) {
+  std::string record;
+  if (!context.support_folder.empty()) record = attached_record_path(context.support_folder);
+  Mount mount(context.install.tools.hdiutil, std::move(image), std::move(record));
   auto package = find_package(mount_point);
   if (auto* failure = std::get_if<Failure>(&package)) return failure->message;
 
@@ -120,9 +100,9 @@ StepFailure install_from_volume(const JobReporter& report, const UpdateContext& 
 
 StepFailure attach_and_install(const JobReporter& report, const UpdateContext& context,
                                const std::string& image) {
-  auto run =
-      proc::run_capture({context.install.tools.hdiutil,
-                         {"attach", "-nobrowse", "-readonly", "-noidme", text_argument(image)}});
+  auto run = proc::run_capture(
+      tool_command(context.install.tools.hdiutil,
+                   {"attach", "-nobrowse", "-readonly", "-noidme", text_argument(image)}));
   if (auto* error = std::get_if<SysError>(&run)) return "hdiutil attach: " + error->text();
   auto& output = std::get<proc::Output>(run);
   if (!output.status.success()) return "Could not open the downloaded disk image.";
@@ -132,18 +112,26 @@ StepFailure attach_and_install(const JobReporter& report, const UpdateContext& c
   std::error_code error;
   if (attached.mount_point.empty() || !fs::exists(mount_point, error))
     return "The disk image did not mount.";
-  return install_from_volume(report, context, mount_point, std::move(attached.device));
+  return install_from_volume(report, context, mount_point,
+                             {std::move(attached.device), std::move(attached.mount_point)});
 }
 
-// The download file is gone once this returns, whatever the outcome, and also
-// when the application ends first.
+// The job's folder and download are gone once this returns, whatever the
+// outcome, and also when the application ends first.
 StepFailure fetch_and_install(const JobReporter& report, const UpdateContext& context,
                               const FeedFile& feed) {
-  std::string image = download_path(context.temp_folder, feed.version);
-  proc::ExitFile image_file(image);
-  if (auto failure = download(context, feed.dmg, image)) return failure;
+  std::error_code error;
+  fs::create_directories(context.temp_folder, error);
+  if (error) return SysError{error.value()}.text();
+  remove_earlier_downloads(context.temp_folder);
+  auto made = make_download_place(context.temp_folder, feed.version);
+  if (auto* failure = std::get_if<SysError>(&made)) return failure->text();
+  const DownloadPlace& place = std::get<DownloadPlace>(made);
+  proc::ExitFile folder(place.folder);
+  proc::ExitFile image(place.image);
+  if (auto failure = download(context, feed.dmg, place.image)) return failure;
   report.push("verify", 62, "Opening the disk image…");
-  return attach_and_install(report, context, image);
+  return attach_and_install(report, context, place.image);
 }
 
 }  // namespace
@@ -156,10 +144,6 @@ std::optional<std::string> download_refusal(const FeedFile& feed) {
   if (!feed.dmg.starts_with("https://") && !feed.dmg.starts_with("http://"))
     return "Update feed dmg is not an http:// or https:// address.";
   return std::nullopt;
-}
-
-std::string download_path(const std::string& temp_folder, std::string_view version) {
-  return (fs::path(temp_folder) / ("KELVO-Desk_" + std::string(version) + "_aarch64.dmg")).string();
 }
 
 bool has_app_extension(std::string_view name) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "update/context.hpp"
+#include "update/download_place.hpp"
 #include "update/feed_reader.hpp"
 #include "update/job.hpp"
 
@@ -14,9 +15,6 @@ namespace qev::update {
 // The version names the download file, so it must stay one plain file name;
 // the dmg must be an http(s) address.
 std::optional<std::string> download_refusal(const FeedFile& feed);
-
-// "KELVO-Desk_{version}_aarch64.dmg" in the temporary folder.
-std::string download_path(const std::string& temp_folder, std::string_view version);
 
 // Whether a volume entry's name has the extension "app" (case-sensitive).
 bool has_app_extension(std::string_view name);

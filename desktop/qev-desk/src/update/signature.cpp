@@ -3,6 +3,7 @@
 #include "core/process.hpp"
 #include "core/text.hpp"
 #include "update/text_argument.hpp"
+#include "update/tool_command.hpp"
 
 namespace qev::update {
 namespace {
@@ -26,7 +27,8 @@ std::string tool_failure(const SysError& error) {
 // The team of a package, or a failure to run the tool.
 std::variant<std::optional<std::string>, SysError> team_of(const std::string& package,
                                                            const Tools& tools) {
-  auto run = proc::run_capture({tools.codesign, {"-dv", "--verbose=2", text_argument(package)}});
+  auto run = proc::run_capture(
+      tool_command(tools.codesign, {"-dv", "--verbose=2", text_argument(package)}));
   if (auto* error = std::get_if<SysError>(&run)) return *error;
   auto& output = std::get<proc::Output>(run);
   if (!output.status.success()) return std::optional<std::string>{};
@@ -59,7 +61,7 @@ std::optional<std::string> signature_refusal(const std::string& package,
                                              const InstallContext& context) {
   const Tools& tools = context.tools;
   auto verify = proc::run_capture(
-      {tools.codesign, {"--verify", "--deep", "--strict", text_argument(package)}});
+      tool_command(tools.codesign, {"--verify", "--deep", "--strict", text_argument(package)}));
   if (auto* error = std::get_if<SysError>(&verify)) return tool_failure(*error);
   if (!std::get<proc::Output>(verify).status.success()) return kInvalidSignature;
 

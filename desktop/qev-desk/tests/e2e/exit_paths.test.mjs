@@ -276,7 +276,12 @@ function startPackagedApp({ executable, temp }) {
   return { child, exited, stderr: () => stderr };
 }
 
-const downloads = (temp) => readdirSync(temp).filter((name) => name.startsWith("KELVO-Desk_"));
+// Downloads, in the jobs' own folders, and the folders themselves.
+const downloads = (temp) => readdirSync(temp)
+  .filter((name) => name.startsWith("KELVO-Desk"))
+  .flatMap((name) => name.startsWith("KELVO-Desk-update.")
+    ? [name, ...readdirSync(path.join(temp, name)).map((inner) => path.join(name, inner))]
+    : [name]);
 
 describe("update downloads", { concurrency: false }, () => {
   test("a download that breaks off fails the job and leaves no file", async () => {
@@ -306,7 +311,7 @@ describe("update downloads", { concurrency: false }, () => {
     try {
       const window = await mainWindow(display.display, app);
       await waitFor("the partial download", () =>
-        downloads(packaged.temp).some((name) => statSync(path.join(packaged.temp, name)).size > 0), 40000);
+        downloads(packaged.temp).some((name) => name.endsWith(".dmg") && statSync(path.join(packaged.temp, name)).size > 0), 40000);
       curls = processesMatching(packaged.temp);
       assert.equal(curls.length, 1, "one download tool runs");
       curls.forEach((pid) => leftovers.add(pid));

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -85,31 +86,75 @@ TEST_F(Dispatcher, QuickCommandsAnswerOnTheCallersThreadBlockingOnesNeverDo) {
           R"(ok {"ok":true,"ownedByApp":false,"base":"http://127.0.0.1:7480","message":"Desk host is up."})"});
 }
 
-TEST_F(Dispatcher, AFloodOfBlockingCallsIsAnsweredOrRefusedAndSharesOneProbe) {
+TEST_F(Dispatcher, AFloodOfBlockingCallsIsAnsweredOrRefused) {
+  // A preflight that takes a fifth of a second, as its tools do.
+  std::atomic<int> preflights{0};
+  app->services.run_preflight = [&] {
+    ++preflights;
+    std::this_thread::sleep_for(200ms);
+    return preflight::Report{};
+  };
   std::vector<std::shared_ptr<Answer>> calls;
   auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 2000; ++i) calls.push_back(call("host_status"));
+  for (int i = 0; i < 2000; ++i) calls.push_back(call("preflight_report"));
   // Everything past the pool's threads and queue was refused at once.
   EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);
-  std::size_t refused = 0, up = 0;
+  std::size_t refused = 0, answered = 0;
   for (auto& answer : calls) {
     ASSERT_TRUE(answer->wait(20s));
     ASSERT_EQ(answer->answers.size(), 1u);
     if (answer->answers[0] == "err " + std::string(app::kCommandsBusy))
       ++refused;
-    else if (answer->answers[0].find(R"("ok":true)") != std::string::npos)
-      ++up;
+    else if (answer->answers[0].starts_with("ok {"))
+      ++answered;
   }
-  EXPECT_EQ(up + refused, calls.size());
-  EXPECT_LE(up, app::kBlockingThreads + app::kBlockingQueue);
-  EXPECT_GE(up, app::kBlockingQueue);
-  // The pool's threads, blocked together, shared their probes: far fewer
-  // curls than answers.
-  EXPECT_LE(curl_runs(), static_cast<long>(up / 2));
+  EXPECT_EQ(answered + refused, calls.size());
+  EXPECT_LE(answered, app::kBlockingThreads + app::kBlockingQueue);
+  EXPECT_GE(answered, app::kBlockingQueue);
+  EXPECT_EQ(preflights.load(), static_cast<int>(answered));
   // Once the flood has drained, calls are taken again.
-  auto after = call("host_status");
+  auto after = call("preflight_report");
   ASSERT_TRUE(after->wait(10s));
-  EXPECT_NE(after->answers[0].find(R"("ok":true)"), std::string::npos);
+  EXPECT_TRUE(after->answers[0].starts_with("ok {"));
+}
+
+// host_status calls join the probe in flight instead of queueing for a
+// worker: all settle about one probe after the probe they joined, none is
+// refused, and the pool stays free for other commands meanwhile.
+TEST_F(Dispatcher, HostStatusCallsJoinTheProbeInFlightWithoutAWorker) {
+  // A host that takes a second to answer.
+  std::string curl = folder + "/slow-curl";
+  std::ofstream(curl) << "#!/bin/sh\necho run >> " << folder << "/runs\nsleep 1\n";
+  chmod(curl.c_str(), 0755);
+  app->services.update.install.tools.curl = curl;
+  app->services.run_preflight = [] { return preflight::Report{}; };
+
+  std::vector<std::shared_ptr<Answer>> calls;
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 300; ++i) {
+    calls.push_back(call("host_status"));
+    if (i % 50 == 49) std::this_thread::sleep_for(100ms);
+  }
+  auto other = call("preflight_report");
+  ASSERT_TRUE(other->wait(500ms)) << "a worker was held by a waiting host_status";
+  for (auto& answer : calls) {
+    ASSERT_TRUE(answer->wait(5s));
+    ASSERT_EQ(answer->answers.size(), 1u);
+    EXPECT_NE(answer->answers[0].find(R"("ok":true)"), std::string::npos) << answer->answers[0];
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_LE(curl_runs(), 2);
+}
+
+TEST_F(Dispatcher, AFloodOfHostStatusCallsSharesOneProbe) {
+  std::vector<std::shared_ptr<Answer>> calls;
+  for (int i = 0; i < 2000; ++i) calls.push_back(call("host_status"));
+  for (auto& answer : calls) {
+    ASSERT_TRUE(answer->wait(20s));
+    ASSERT_EQ(answer->answers.size(), 1u);
+    EXPECT_NE(answer->answers[0].find(R"("ok":true)"), std::string::npos) << answer->answers[0];
+  }
+  EXPECT_LT(curl_runs(), 20) << "the calls shared their probes";
 }
 
 }  // namespace

@@ -48,7 +48,14 @@ void end_and_check(const fs::path& file) {
   auto unlisted = std::get<Child>(spawn(sleeper(false)));
   std::ofstream(file) << "partial download";
   auto kept = std::make_unique<ExitFile>(file.string());
+  // A folder listed before the file in it goes after it.
+  fs::path folder = file.string() + "-folder";
+  fs::create_directories(folder);
+  auto kept_folder = std::make_unique<ExitFile>(folder.string());
+  std::ofstream(folder / "image") << "partial download";
+  auto kept_inner = std::make_unique<ExitFile>((folder / "image").string());
   end_of_application();
+  if (fs::exists(folder)) complain("a listed folder stayed");
   if (!ended(listed.pid())) complain("a listed child outlived the end");
   if (ended(unlisted.pid())) complain("a child that was not listed was stopped");
   if (fs::exists(file)) complain("a listed file stayed");
@@ -65,6 +72,37 @@ TEST(ExitCleanup, TheEndStopsListedChildrenRemovesFilesAndStartsNoMore) {
   fs::path file = fs::temp_directory_path() / ("qev-exit-" + std::to_string(::getpid()));
   EXPECT_EXIT(end_and_check(file), ::testing::ExitedWithCode(0), "^$");
   fs::remove(file);
+  fs::remove_all(file.string() + "-folder");
+}
+
+// What only a tool can undo is run at the end, within its bound; a command
+// let go of before is not.
+void end_and_check_commands(const fs::path& folder) {
+  auto note = [&](const char* name, const char* then = "") {
+    return Command{"/bin/sh",
+                   {"-c", std::string("echo $$ > \"$0\"") + then, (folder / name).string()}};
+  };
+  run_at_exit(note("ran"));
+  forget_at_exit(run_at_exit(note("forgotten")));
+  run_at_exit(note("hung", "; exec sleep 30"));
+  auto started = std::chrono::steady_clock::now();
+  end_of_application();
+  auto took = std::chrono::steady_clock::now() - started;
+  if (!fs::exists(folder / "ran")) complain("a listed command did not run");
+  if (fs::exists(folder / "forgotten")) complain("a command let go of ran");
+  if (took > std::chrono::seconds(4)) complain("the end waited past its bound");
+  pid_t hung = 0;
+  std::ifstream(folder / "hung") >> hung;
+  if (hung <= 0 || running(hung)) complain("a command past the bound was left running");
+  std::exit(0);
+}
+
+TEST(ExitCleanup, TheEndRunsListedCommandsWithinItsBound) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  fs::path folder = fs::temp_directory_path() / ("qev-exit-commands-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  EXPECT_EXIT(end_and_check_commands(folder), ::testing::ExitedWithCode(0), "^$");
+  fs::remove_all(folder);
 }
 
 TEST(ExitCleanup, ACrashKillsListedChildren) {

@@ -23,6 +23,7 @@
 #include "support/loopback_server.hpp"
 #include "support/portable_socket.hpp"
 #include "support/process_checks.hpp"
+#include "status_of.hpp"
 
 namespace {
 
@@ -520,7 +521,7 @@ TEST_F(Launch, TheRepositoryDeskHostAnswersLogin) {
   EXPECT_TRUE(owned());
   EXPECT_TRUE(login_ok("/usr/bin/curl", base()));
   EXPECT_EQ(
-      host_status(*state_),
+      status_of(*state_),
       R"({"ok":true,"ownedByApp":true,"base":"http://127.0.0.1:7480","message":"Desk host is up."})");
   on_main_window_destroyed(*state_);
   EXPECT_FALSE(login_ok("/usr/bin/curl", base()));

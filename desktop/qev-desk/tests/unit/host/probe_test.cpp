@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/text.hpp"
 #include "host/probe.hpp"
@@ -115,24 +118,91 @@ class SlowCurl {
   std::string folder_, path_;
 };
 
-TEST(SharedLoginOk, ConcurrentProbesOfOneHostShareTheOneInFlight) {
+// Every settled answer, with the runs each probe got a thread of its own.
+class Joins {
+ public:
+  ~Joins() {
+    for (auto& thread : threads_) thread.join();
+  }
+  void join(const std::string& curl, const std::string& base,
+            std::size_t max_waiters = kMaxProbeWaiters) {
+    join_login_probe(
+        curl, base,
+        [this](ProbeAnswer answer) {
+          std::lock_guard lock(mutex_);
+          answers_.push_back(answer);
+        },
+        [this](std::function<void()> probe) {
+          if (!take_probes_) return false;
+          std::lock_guard lock(mutex_);
+          threads_.emplace_back(std::move(probe));
+          return true;
+        },
+        max_waiters);
+  }
+  void refuse_probes() { take_probes_ = false; }
+  // Waits for every thread started so far.
+  std::vector<ProbeAnswer> settled() {
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard lock(mutex_);
+      threads.swap(threads_);
+    }
+    for (auto& thread : threads) thread.join();
+    std::lock_guard lock(mutex_);
+    return std::exchange(answers_, {});
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::thread> threads_;
+  std::vector<ProbeAnswer> answers_;
+  bool take_probes_ = true;
+};
+
+using Answers = std::vector<ProbeAnswer>;
+
+TEST(JoinLoginProbe, CallersOfOneHostJoinTheProbeInFlightWithoutWaiting) {
   SlowCurl curl;
-  std::vector<std::thread> callers;
-  std::vector<int> answers(8, -1);
-  for (int i = 0; i < 8; ++i)
-    callers.emplace_back(
-        [&, i] { answers[i] = shared_login_ok(curl.path(), "http://127.0.0.1:1"); });
-  for (auto& caller : callers) caller.join();
-  EXPECT_EQ(answers, std::vector<int>(8, 1));
+  Joins joins;
+  auto started = std::chrono::steady_clock::now();
+  for (int i = 0; i < 8; ++i) joins.join(curl.path(), "http://127.0.0.1:1");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500))
+      << "no caller waits for the probe";
+  EXPECT_EQ(joins.settled(), Answers(8, ProbeAnswer::up));
   EXPECT_EQ(curl.runs(), 1);
-  // Once it has ended, the next probe asks the host again.
-  EXPECT_TRUE(shared_login_ok(curl.path(), "http://127.0.0.1:1"));
+  // Once it has ended, the next caller asks the host again.
+  joins.join(curl.path(), "http://127.0.0.1:1");
+  EXPECT_EQ(joins.settled(), Answers{ProbeAnswer::up});
   EXPECT_EQ(curl.runs(), 2);
   // Another host is probed on its own.
-  std::thread other([&] { EXPECT_TRUE(shared_login_ok(curl.path(), "http://127.0.0.1:2")); });
-  EXPECT_TRUE(shared_login_ok(curl.path(), "http://127.0.0.1:1"));
-  other.join();
+  joins.join(curl.path(), "http://127.0.0.1:1");
+  joins.join(curl.path(), "http://127.0.0.1:2");
+  EXPECT_EQ(joins.settled(), Answers(2, ProbeAnswer::up));
   EXPECT_EQ(curl.runs(), 4);
+}
+
+TEST(JoinLoginProbe, WaitersPastTheBoundAndProbesWithoutAThreadAreRefused) {
+  SlowCurl curl;
+  Joins joins;
+  for (int i = 0; i < 5; ++i) joins.join(curl.path(), "http://127.0.0.1:1", 3);
+  Answers answers = joins.settled();
+  EXPECT_EQ(std::count(answers.begin(), answers.end(), ProbeAnswer::refused), 2);
+  EXPECT_EQ(std::count(answers.begin(), answers.end(), ProbeAnswer::up), 3);
+  // The bound counts waiters, not calls: once they are answered, calls are taken again.
+  joins.join(curl.path(), "http://127.0.0.1:1", 3);
+  EXPECT_EQ(joins.settled(), Answers{ProbeAnswer::up});
+
+  joins.refuse_probes();
+  joins.join(curl.path(), "http://127.0.0.1:1");
+  EXPECT_EQ(joins.settled(), Answers{ProbeAnswer::refused});
+  EXPECT_EQ(curl.runs(), 2);
+}
+
+TEST(JoinLoginProbe, AHostThatDoesNotAnswerIsDown) {
+  Joins joins;
+  joins.join(kCurl, "");
+  EXPECT_EQ(joins.settled(), Answers{ProbeAnswer::down});
 }
 
 }  // namespace

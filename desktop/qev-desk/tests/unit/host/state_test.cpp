@@ -8,6 +8,7 @@
 #include "host/status.hpp"
 #include "support/loopback_server.hpp"
 #include "support/process_checks.hpp"
+#include "status_of.hpp"
 
 namespace {
 
@@ -149,7 +150,7 @@ TEST(HostStatus, ReportsTheProbeOwnershipAndBase) {
     HostState state(StartupValues{.base_url = row.base});
     state.owned.with([&](bool& o) { o = row.owned; });
     if (row.break_owned) break_lock(state.owned);
-    EXPECT_EQ(host_status(state, "/usr/bin/curl"), row.json);
+    EXPECT_EQ(status_of(state), row.json);
   }
 }
 

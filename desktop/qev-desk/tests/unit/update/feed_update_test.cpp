@@ -1,17 +1,20 @@
 #include "update/feed_update.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "core/process.hpp"
 #include "support/process_checks.hpp"
+#include "update/attached_image.hpp"
 #include "update_world.hpp"
 
 namespace {
@@ -156,6 +159,69 @@ TEST(FeedUpdate, AJobRemovesEarlierDownloadsOfItsOwn) {
     left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"KELVO-Desk_notes.txt", "other.dmg"}));
+}
+
+// Everything under `folder`, relative to it, sorted; links are not followed.
+std::vector<std::string> tree(const fs::path& folder) {
+  std::vector<std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    entries.push_back(fs::relative(entry.path(), folder).string());
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+// Links planted in the temporary folder, at the download's old path or under
+// the names of earlier jobs' leftovers, dangling or not: the download goes
+// into the job's own folder only, every link is removed without being
+// followed, and what they point at is left as it was.
+TEST(FeedUpdate, PlantedLinksReceiveNothingAndAreRemovedWithoutBeingFollowed) {
+  UpdateWorld world;
+  world.publish_build("0.1.8");
+  fs::path outside = world.scratch() / "outside";
+  fs::create_directories(outside / "folder");
+  write_file(outside / "kept.txt", "the user's file");
+  write_file(outside / "folder/inner.txt", "the user's file");
+  fs::create_directories(world.temp());
+  for (const char* name :
+       {"KELVO-Desk_0.1.8_aarch64.dmg", "KELVO-Desk_0.1.6_aarch64.dmg", "KELVO-Desk-update.AAAAAA"})
+    fs::create_symlink(outside / (std::string("planted-") + name), world.temp() / name);
+  fs::create_symlink(outside / "kept.txt", world.temp() / "KELVO-Desk_0.1.5_aarch64.dmg");
+  fs::create_symlink(outside / "folder", world.temp() / "KELVO-Desk-update.BBBBBB");
+  // An earlier job's folder, with a link of its own inside.
+  fs::path earlier = world.temp() / "KELVO-Desk-update.CCCCCC";
+  write_file(earlier / "KELVO-Desk_0.1.7_aarch64.dmg", "partial");
+  fs::create_symlink(outside / "folder", earlier / "link");
+
+  auto job = run_recorded(world.context());
+  EXPECT_TRUE(job.status.success) << job.status.error.value_or("");
+  EXPECT_EQ(world.installed_build(), "0.1.8");
+  EXPECT_EQ(tree(outside), (std::vector<std::string>{"folder", "folder/inner.txt", "kept.txt"}));
+  EXPECT_EQ(read_file(outside / "kept.txt"), "the user's file");
+  EXPECT_EQ(read_file(outside / "folder/inner.txt"), "the user's file");
+  EXPECT_EQ(tree(world.temp()), std::vector<std::string>{});
+}
+
+TEST(DownloadPlace, IsAPrivateFolderOfTheJobsOwnWithAnEmptyImage) {
+  qev::testing::ScratchDir temp;
+  auto first = std::get<qev::update::DownloadPlace>(
+      qev::update::make_download_place(temp.path().string(), "0.1.8"));
+  auto second = std::get<qev::update::DownloadPlace>(
+      qev::update::make_download_place(temp.path().string(), "0.1.8"));
+  EXPECT_NE(first.folder, second.folder);
+  EXPECT_EQ(fs::path(first.folder).parent_path(), temp.path());
+  EXPECT_EQ(first.image, qev::update::download_path(first.folder, "0.1.8"));
+  struct stat folder {
+  }, image{};
+  ASSERT_EQ(::lstat(first.folder.c_str(), &folder), 0);
+  ASSERT_EQ(::lstat(first.image.c_str(), &image), 0);
+  EXPECT_TRUE(S_ISDIR(folder.st_mode));
+  EXPECT_EQ(folder.st_mode & 07777, 0700u);
+  EXPECT_TRUE(S_ISREG(image.st_mode));
+  EXPECT_EQ(image.st_mode & 0077, 0u);
+  EXPECT_EQ(image.st_size, 0);
+
+  auto missing = qev::update::make_download_place((temp / "missing").string(), "0.1.8");
+  EXPECT_EQ(std::get<qev::SysError>(missing).text(), "No such file or directory (os error 2)");
 }
 
 TEST(FeedUpdate, ThePackageIsFoundWhateverTheListingOrder) {
@@ -407,9 +473,14 @@ TEST(FeedUpdate, TheImageIsDetachedByItsDeviceOnceItsVolumeIsKnown) {
   write_script(context.install.tools.defaults, "echo com.example.other");
   auto job = run_recorded(context);
   EXPECT_TRUE(job.status.error.value_or("").starts_with("That app is com.example.other"));
-  std::string image = (world.temp() / "KELVO-Desk_0.1.8_aarch64.dmg").string();
-  EXPECT_EQ(read_file(calls),
-            "attach -nobrowse -readonly -noidme " + image + "\ndetach -quiet /dev/disk4s1\n");
+  std::string image = world.temp().string() +
+                      "/KELVO-Desk-update\\.[A-Za-z0-9]{6}/KELVO-Desk_0\\.1\\.8_aarch64\\.dmg";
+  EXPECT_TRUE(std::regex_match(
+      read_file(calls),
+      std::regex("attach -nobrowse -readonly -noidme " + image + "\ndetach -quiet /dev/disk4s1\n")))
+      << read_file(calls);
+  EXPECT_FALSE(fs::exists(qev::update::attached_record_path(world.support().string())))
+      << "the record of the detached image stays";
 }
 
 TEST(FeedUpdate, TheDownloadFolderIsCreatedWhenMissing) {
@@ -427,7 +498,7 @@ TEST(FeedUpdate, TheDownloadFolderIsCreatedWhenMissing) {
   EXPECT_EQ(job.status.progress, 12);
 }
 
-TEST(DownloadPath, SitsInTheTemporaryFolder) {
+TEST(DownloadPath, SitsInTheJobsFolder) {
   EXPECT_EQ(qev::update::download_path("/tmp/x", "0.1.8"), "/tmp/x/KELVO-Desk_0.1.8_aarch64.dmg");
   EXPECT_EQ(qev::update::download_path("/tmp/x/", "0.1.8 (12)"),
             "/tmp/x/KELVO-Desk_0.1.8 (12)_aarch64.dmg");

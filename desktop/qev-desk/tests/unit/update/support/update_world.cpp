@@ -31,6 +31,7 @@ update::UpdateContext UpdateWorld::context() const {
   context.feed.urls = {server_.url("/feed"), closed, closed};
   context.temp_folder = temp().string();
   context.volumes_root = standin_root().string();
+  context.support_folder = support().string();
   return context;
 }
 
@@ -80,7 +81,14 @@ std::string UpdateWorld::installed_build() const {
 }
 
 bool UpdateWorld::download_left(const std::string& version) const {
-  return fs::exists(temp() / ("KELVO-Desk_" + version + "_aarch64.dmg"));
+  std::string download = "KELVO-Desk_" + version + "_aarch64.dmg";
+  std::error_code ignored;
+  for (auto it = fs::recursive_directory_iterator(temp(), ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    std::string name = it->path().filename().string();
+    if (name == download || name.starts_with("KELVO-Desk-update.")) return true;
+  }
+  return false;
 }
 
 RecordedJob run_recorded(const update::UpdateContext& context) {

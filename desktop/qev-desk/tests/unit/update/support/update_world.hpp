@@ -31,6 +31,7 @@ class UpdateWorld {
   std::filesystem::path temp() const { return scratch_ / "tmp"; }
   std::filesystem::path standin_root() const { return scratch_ / "standin"; }
   std::filesystem::path tools_folder() const { return scratch_ / "tools"; }
+  std::filesystem::path support() const { return scratch_ / "support"; }
   const ScratchDir& scratch() const { return scratch_; }
   LoopbackServer& server() { return server_; }
 
@@ -53,6 +54,7 @@ class UpdateWorld {
   // Images the stand-in hdiutil still holds attached.
   int attached_images() const;
   std::string installed_build() const;
+  // A download of `version`, or any job's folder, in the temporary folder.
   bool download_left(const std::string& version) const;
 
  private:

@@ -1,0 +1,252 @@
+// The real qev-desk binary under Xvfb, updating itself from a feed host of
+// the test's own: a link planted where the download once went receives
+// nothing, and an update ended during its signature check leaves no tool
+// running and no image attached, at once on Quit, at the next start after
+// the app was killed.
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import {
+  chmodSync, copyFileSync, existsSync, lstatSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync,
+} from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+
+import {
+  appEnvironment, appPath, mainWindow, pressKeys, sleep, standIns, startDisplay, stopProcess, waitFor,
+} from "./harness.mjs";
+
+const identifier = process.env.QEV_APP_IDENTIFIER;
+
+let display;
+const leftovers = new Set();
+before(async () => {
+  display = await startDisplay();
+});
+after(async () => {
+  await display?.stop();
+  for (const pid of leftovers) {
+    try {
+      process.kill(pid, "SIGKILL");
+    } catch {}
+  }
+});
+
+function cmdline(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0").join(" ");
+  } catch {
+    return "";
+  }
+}
+
+function alive(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    return stat.slice(stat.lastIndexOf(")") + 2)[0] !== "Z";
+  } catch {
+    return false;
+  }
+}
+
+function processesMatching(text) {
+  return readdirSync("/proc")
+    .filter((name) => /^\d+$/.test(name))
+    .map(Number)
+    .filter((pid) => pid !== process.pid && alive(pid) && cmdline(pid).includes(text));
+}
+
+// A disk image for the stand-in hdiutil holding KELVO Desk.app with this
+// application's identifier, unsigned, over a million bytes.
+function makeImage(folder) {
+  const volume = path.join(folder, "volume");
+  const contents = path.join(volume, "KELVO Desk.app/Contents");
+  mkdirSync(path.join(contents, "MacOS"), { recursive: true });
+  writeFileSync(path.join(contents, "Info.plist"),
+    `<plist><dict><key>CFBundleIdentifier</key><string>${identifier}</string></dict></plist>\n`);
+  writeFileSync(path.join(contents, "MacOS/qev-desk"), "#!/bin/sh\n", { mode: 0o755 });
+  writeFileSync(path.join(contents, "MacOS/padding"), Buffer.alloc(1_200_000, 0x50));
+  const image = path.join(folder, "image.dmg");
+  execFileSync(path.join(standIns, "hdiutil"), ["create", "-volname", "KELVO Desk", "-srcfolder", volume, image]);
+  return readFileSync(image);
+}
+
+// A desk host on 7480 serving the feed and the image; its /login page starts
+// the update and reports the finished job.
+async function startFeedHost(image) {
+  const reports = [];
+  const server = http.createServer((request, response) => {
+    if (request.url === "/report") {
+      let body = "";
+      request.on("data", (chunk) => (body += chunk));
+      request.on("end", () => {
+        reports.push(JSON.parse(body));
+        response.writeHead(204).end();
+      });
+      return;
+    }
+    if (request.url === "/api/update/feed") {
+      response.writeHead(200, { "Content-Type": "application/json" });
+      response.end(JSON.stringify({ version: "0.1.8", dmg: "http://127.0.0.1:7480/image.dmg" }));
+      return;
+    }
+    if (request.url === "/image.dmg") {
+      response.writeHead(200, { "Content-Type": "application/octet-stream", "Content-Length": image.length });
+      response.end(image);
+      return;
+    }
+    response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
+    response.end(`<!doctype html><title>Feed desk</title><script>
+      const report = (body) => fetch("/report", { method: "POST", body: JSON.stringify(body) });
+      const follow = () => window.qev.invoke("update_job_status").then((job) =>
+        job.done ? report(job) : setTimeout(follow, 200));
+      window.qev.invoke("start_feed_update").then(follow, (error) => report({ refused: error }));
+    </script>`);
+  });
+  await new Promise((resolve, reject) => server.listen(7480, "127.0.0.1", resolve).once("error", reject));
+  return {
+    reports,
+    stop: () => new Promise((resolve) => {
+      server.closeAllConnections();
+      server.close(resolve);
+    }),
+  };
+}
+
+// The app as it runs from a package, with a home and temporary folder of the
+// test's own, kept across its runs.
+function packagedApp() {
+  const folder = mkdtempSync(path.join(os.tmpdir(), "qev-e2e-update-"));
+  const macos = path.join(folder, "KELVO Desk.app/Contents/MacOS");
+  mkdirSync(macos, { recursive: true });
+  const executable = path.join(macos, "qev-desk");
+  copyFileSync(appPath, executable);
+  chmodSync(executable, 0o755);
+  const temp = path.join(folder, "tmp");
+  const home = path.join(folder, "home");
+  mkdirSync(temp);
+  mkdirSync(home);
+  return { folder, executable, temp, home };
+}
+
+function startPackagedApp({ executable, temp, home }, extra = {}) {
+  const env = appEnvironment(display.display, {
+    QEV_DESK_HOST: "http://127.0.0.1:7480", TMPDIR: temp, HOME: home, ...extra,
+  });
+  const child = spawn(executable, [], { env, stdio: ["ignore", "ignore", "pipe"] });
+  let stderr = "";
+  child.stderr.on("data", (chunk) => (stderr += chunk));
+  const exited = new Promise((resolve) => child.on("exit", (code, sig) => resolve({ code, signal: sig })));
+  return { child, exited, stderr: () => stderr };
+}
+
+async function ended(app, limitMs = 15000) {
+  const result = await Promise.race([app.exited, sleep(limitMs).then(() => null)]);
+  assert.ok(result, "the app ended");
+  return result;
+}
+
+// Volumes and device records the stand-in hdiutil holds for the app.
+function attached(temp) {
+  const root = path.join(temp, "qev-standin");
+  return ["Volumes", "dev"].flatMap((folder) => {
+    try {
+      return readdirSync(path.join(root, folder)).map((name) => `${folder}/${name}`);
+    } catch {
+      return [];
+    }
+  });
+}
+
+const jobLeftovers = (temp) => readdirSync(temp).filter((name) => name.startsWith("KELVO-Desk"));
+
+describe("update tools and downloads", { concurrency: false }, () => {
+  test("a dangling link planted at the download path receives nothing and is removed", async () => {
+    const packaged = packagedApp();
+    const host = await startFeedHost(makeImage(packaged.folder));
+    const target = path.join(packaged.folder, "outside", "written-through-the-link.dmg");
+    const planted = path.join(packaged.temp, "KELVO-Desk_0.1.8_aarch64.dmg");
+    mkdirSync(path.dirname(target));
+    execFileSync("ln", ["-s", target, planted]);
+    const app = startPackagedApp(packaged);
+    try {
+      const window = await mainWindow(display.display, app);
+      const job = await waitFor("the finished update job", () => host.reports[0], 40000);
+      assert.equal(job.error, "The chosen app’s code signature is not valid. Refusing to replace KELVO Desk.",
+        "the download reached the signature check");
+      assert.equal(existsSync(target), false, "nothing was written through the link");
+      assert.throws(() => lstatSync(planted), "the link is gone");
+      assert.deepEqual(jobLeftovers(packaged.temp), []);
+      pressKeys(display.display, window, "ctrl+q");
+      await ended(app);
+    } catch (error) {
+      error.message += `\n${app.stderr()}`;
+      throw error;
+    } finally {
+      await stopProcess(app.child, "SIGKILL");
+      await host.stop();
+    }
+  });
+
+  // The app ends while codesign, slowed down, checks the package on the
+  // attached image.
+  async function endDuringSignatureCheck(end) {
+    const packaged = packagedApp();
+    const host = await startFeedHost(makeImage(packaged.folder));
+    const app = startPackagedApp(packaged, { QEV_STANDIN_CODESIGN_DELAY: "60" });
+    let checks = [];
+    try {
+      const window = await mainWindow(display.display, app);
+      checks = await waitFor("the signature check", () => {
+        const found = processesMatching(packaged.temp).filter((pid) => cmdline(pid).includes("codesign"));
+        return found.length ? found : null;
+      }, 40000);
+      checks.forEach((pid) => leftovers.add(pid));
+      assert.equal(attached(packaged.temp).length, 2, "the image is attached during the check");
+      const result = await end({ app, window });
+      return { packaged, result, checks };
+    } catch (error) {
+      error.message += `\n${app.stderr()}`;
+      throw error;
+    } finally {
+      await stopProcess(app.child, "SIGKILL");
+      await host.stop();
+    }
+  }
+
+  test("Quit during the signature check leaves no tool running and no image attached", async () => {
+    const { packaged, result } = await endDuringSignatureCheck(async ({ app, window }) => {
+      pressKeys(display.display, window, "ctrl+q");
+      return ended(app);
+    });
+    assert.deepEqual(result, { code: 0, signal: null });
+    assert.deepEqual(processesMatching(packaged.temp).map(cmdline), [], "no tool left running");
+    assert.deepEqual(attached(packaged.temp), [], "no image left attached");
+    assert.deepEqual(jobLeftovers(packaged.temp), [], "no download left");
+  });
+
+  test("an image left attached by a killed app is detached at the next start", async () => {
+    const { packaged, result, checks } = await endDuringSignatureCheck(async ({ app }) => {
+      app.child.kill("SIGKILL");
+      return ended(app);
+    });
+    assert.equal(result.signal, "SIGKILL");
+    // Nothing can stop a tool of a killed app; the test does.
+    for (const pid of checks) if (alive(pid)) process.kill(pid, "SIGKILL");
+    assert.equal(attached(packaged.temp).length, 2, "the killed app left its image attached");
+
+    const next = startPackagedApp(packaged, { QEV_DESK_HOST: "http://127.0.0.1:7481" });
+    try {
+      const window = await mainWindow(display.display, next);
+      await waitFor("the left image detached", () => attached(packaged.temp).length === 0, 20000);
+      pressKeys(display.display, window, "ctrl+q");
+      assert.deepEqual(await ended(next), { code: 0, signal: null });
+    } catch (error) {
+      error.message += `\n${next.stderr()}`;
+      throw error;
+    } finally {
+      await stopProcess(next.child, "SIGKILL");
+    }
+  });
+});
