@@ -8,6 +8,8 @@
 #include <mach-o/dyld.h>
 #include <unistd.h>
 
+#include "model/glass.hpp"
+
 NS_ASSUME_NONNULL_BEGIN
 
 @interface QEVProbeDelegates : NSObject <NSApplicationDelegate,
@@ -317,6 +319,32 @@ void probe_system() {
   dispatch_resume(source);
   dispatch_source_cancel(source);
   (void)found, (void)length;
+}
+
+// The raw AppKit values the core hard-codes, against the SDK's own: on a Mac
+// a value that drifted fails the compile. AppKit's version numbers are static
+// const doubles, which C++ cannot read in a constant expression; clang folds
+// them in an enumerator's value.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wgnu-folding-constant"
+#pragma clang diagnostic ignored "-Wdeprecated-declarations"
+enum AppKitVersionsMatch {
+  kVibrancyVersionMatches = qev::glass::kVibrancyVersion == NSAppKitVersionNumber10_10,
+  kModernMaterialsMatch = qev::glass::kModernMaterials == NSAppKitVersionNumber10_14,
+};
+static_assert(kVibrancyVersionMatches, "vibrancy needs NSAppKitVersionNumber10_10");
+static_assert(kModernMaterialsMatch, "modern materials need NSAppKitVersionNumber10_14");
+static_assert(qev::glass::kMaterialHudWindow == NSVisualEffectMaterialHUDWindow);
+static_assert(qev::glass::kMaterialAppearanceBased == NSVisualEffectMaterialAppearanceBased);
+static_assert(qev::glass::kBlendingBehindWindow == NSVisualEffectBlendingModeBehindWindow);
+static_assert(qev::glass::kStateFollowsWindow == NSVisualEffectStateFollowsWindowActiveState);
+static_assert(qev::glass::kWidthAndHeightSizable == (NSViewWidthSizable | NSViewHeightSizable));
+#pragma clang diagnostic pop
+
+void probe_glass_style() {
+  if (@available(macOS 26.0, *)) {
+    static_assert(qev::glass::kGlassStyleClear == NSGlassEffectViewStyleClear);
+  }
 }
 
 NS_ASSUME_NONNULL_END
