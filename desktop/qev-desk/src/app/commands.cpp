@@ -64,8 +64,11 @@ constexpr auto kOpenHandOver = std::chrono::seconds(5);
 
 void relaunch_app(const AppHandle& app, const Call& call) {
   const auto& install = app->services.update.install;
+  // Without -n, open on the package of a running app only brings that app
+  // forward, and this one is about to end. open documents no "--", so the path
+  // goes through text_argument.
   proc::Command open{install.tools.open,
-                     {update::text_argument(host::dest_app(install.executable))}};
+                     {"-n", update::text_argument(host::dest_app(install.executable))}};
   open.stop_at_exit = true;
   auto started = proc::spawn(open);
   if (auto* error = std::get_if<SysError>(&started)) {

@@ -181,7 +181,7 @@ describe("the app with its desk host", { concurrency: false }, () => {
     }
   });
 
-  test("relaunch_app opens the install destination and ends the app with status 0", async () => {
+  test("relaunch_app opens a new instance of the install destination and ends the app with status 0", async () => {
     const host = await startTestHost({ port: 7480,
       pageScript: 'if (location.pathname === "/login") window.qev.invoke("relaunch_app");' });
     const openLog = path.join(mkdtempSync(path.join(os.tmpdir(), "qev-e2e-open-")), "open.log");
@@ -191,7 +191,7 @@ describe("the app with its desk host", { concurrency: false }, () => {
       assert.deepEqual(ended, { code: 0, signal: null });
       const opened = await waitFor("the open tool's record", () =>
         existsSync(openLog) && readFileSync(openLog, "utf8"), 10000);
-      assert.equal(opened, "/Applications/KELVO Desk.app\n");
+      assert.equal(opened, "-n\t/Applications/KELVO Desk.app\n", "a new instance of the install destination");
     } finally {
       await stopProcess(app.child, "SIGKILL");
       await host.stop();

@@ -12,6 +12,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "model/glass.hpp"
+
 NS_ASSUME_NONNULL_BEGIN
 
 @interface QEVProbeDelegates : NSObject <NSApplicationDelegate,
@@ -351,6 +353,32 @@ void probe_child_processes_and_decoding(posix_spawn_file_actions_t* actions,
   status = compression_stream_process(&stream, COMPRESSION_STREAM_FINALIZE);
   status = compression_stream_destroy(&stream);
   (void)inherit, (void)chdir, (void)flags, (void)status;
+}
+
+// The raw AppKit values the core hard-codes, against the SDK's own: on a Mac
+// a value that drifted fails the compile. AppKit's version numbers are static
+// const doubles, which C++ cannot read in a constant expression; clang folds
+// them in an enumerator's value.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wgnu-folding-constant"
+#pragma clang diagnostic ignored "-Wdeprecated-declarations"
+enum AppKitVersionsMatch {
+  kVibrancyVersionMatches = qev::glass::kVibrancyVersion == NSAppKitVersionNumber10_10,
+  kModernMaterialsMatch = qev::glass::kModernMaterials == NSAppKitVersionNumber10_14,
+};
+static_assert(kVibrancyVersionMatches, "vibrancy needs NSAppKitVersionNumber10_10");
+static_assert(kModernMaterialsMatch, "modern materials need NSAppKitVersionNumber10_14");
+static_assert(qev::glass::kMaterialHudWindow == NSVisualEffectMaterialHUDWindow);
+static_assert(qev::glass::kMaterialAppearanceBased == NSVisualEffectMaterialAppearanceBased);
+static_assert(qev::glass::kBlendingBehindWindow == NSVisualEffectBlendingModeBehindWindow);
+static_assert(qev::glass::kStateFollowsWindow == NSVisualEffectStateFollowsWindowActiveState);
+static_assert(qev::glass::kWidthAndHeightSizable == (NSViewWidthSizable | NSViewHeightSizable));
+#pragma clang diagnostic pop
+
+void probe_glass_style() {
+  if (@available(macOS 26.0, *)) {
+    static_assert(qev::glass::kGlassStyleClear == NSGlassEffectViewStyleClear);
+  }
 }
 
 NS_ASSUME_NONNULL_END

@@ -7,10 +7,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "fake_shell.hpp"
 #include "update/job.hpp"
@@ -155,6 +159,48 @@ TEST_F(Dispatcher, AFloodOfHostStatusCallsSharesOneProbe) {
     EXPECT_NE(answer->answers[0].find(R"("ok":true)"), std::string::npos) << answer->answers[0];
   }
   EXPECT_LT(curl_runs(), 20) << "the calls shared their probes";
+}
+
+// relaunch_app starts a new instance of the package that holds the running
+// executable (or of the default install) with open -n, then asks the shell to
+// end this one; an open that cannot start is refused and nothing ends.
+TEST_F(Dispatcher, RelaunchOpensANewInstanceThenEndsTheApp) {
+  std::string log = folder + "/open.log";
+  std::string open = folder + "/open";
+  std::ofstream(open) << "#!/bin/sh\nprintf '%s|' \"$@\" > " << log << ".part\nmv " << log
+                      << ".part " << log << "\n";
+  chmod(open.c_str(), 0755);
+  struct Case {
+    std::optional<std::string> executable;
+    std::string args;
+  };
+  for (const Case& c : std::vector<Case>{
+           {folder + "/KELVO Desk.app/Contents/MacOS/qev-desk",
+            "-n|" + folder + "/KELVO Desk.app|"},
+           {std::nullopt, "-n|/Applications/KELVO Desk.app|"},
+       }) {
+    SCOPED_TRACE(c.args);
+    std::remove(log.c_str());
+    shell.exit_requests.clear();
+    app->services.update.install.tools.open = open;
+    app->services.update.install.executable = c.executable;
+    auto answer = call("relaunch_app");
+    ASSERT_TRUE(answer->wait(10s));
+    EXPECT_EQ(answer->answers, std::vector<std::string>{"ok null"});
+    EXPECT_EQ(shell.exit_requests, std::vector<int>{0});
+    for (int i = 0; i < 100 && access(log.c_str(), F_OK) != 0; ++i)
+      std::this_thread::sleep_for(50ms);
+    std::ifstream logged(log);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(logged), {}), c.args);
+  }
+
+  shell.exit_requests.clear();
+  app->services.update.install.tools.open = folder + "/no-such-open";
+  auto refused = call("relaunch_app");
+  ASSERT_TRUE(refused->wait(10s));
+  EXPECT_EQ(refused->answers,
+            std::vector<std::string>{"err No such file or directory (os error 2)"});
+  EXPECT_TRUE(shell.exit_requests.empty());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ class FakeShell : public shell::Shell {
   std::vector<shell::Audience> audiences;  // one per eval
   std::vector<std::string> navigations;
   int menus_installed = 0;
+  std::vector<int> exit_requests;  // the status of each request_exit
   glass::AppKit* facade = nullptr;
 
   bool has_webview(std::string_view label) override { return main_exists && label == "main"; }
@@ -24,7 +25,10 @@ class FakeShell : public shell::Shell {
   }
   void navigate(std::string_view, std::string url) override { navigations.push_back(url); }
   std::optional<std::string> pick_folder(std::string) override { return std::nullopt; }
-  bool request_exit(int) override { return true; }
+  bool request_exit(int status) override {
+    exit_requests.push_back(status);
+    return true;
+  }
   void move_window(std::string_view, int, int) override {}
   void unminimize(std::string_view) override {}
   void show(std::string_view) override {}

@@ -115,6 +115,8 @@ class PackageTree(unittest.TestCase):
             "NSHighResolutionCapable": True,
             "NSHumanReadableCopyright": ENV["QEV_COPYRIGHT"],
             "NSPrincipalClass": "NSApplication",
+            "NSLocalNetworkUsageDescription":
+                "KELVO Desk connects to the desk host on the office Mac mini over your local network.",
             "NSAppTransportSecurity": {
                 "NSAllowsLocalNetworking": True,
                 "NSExceptionDomains": {

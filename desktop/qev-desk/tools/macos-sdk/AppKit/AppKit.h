@@ -11,6 +11,8 @@ NS_ASSUME_NONNULL_BEGIN
 // NSApplication
 typedef double NSAppKitVersion;
 APPKIT_EXTERN const NSAppKitVersion NSAppKitVersionNumber;
+static const NSAppKitVersion NSAppKitVersionNumber10_10 = 1343;
+static const NSAppKitVersion NSAppKitVersionNumber10_14 = 1671;
 
 typedef NSInteger NSModalResponse;
 static const NSModalResponse NSModalResponseOK = 1;
@@ -292,6 +294,8 @@ static const NSModalResponse NSAlertFirstButtonReturn = 1000;
 
 // NSVisualEffectView
 typedef NS_ENUM(NSInteger, NSVisualEffectMaterial){
+    NSVisualEffectMaterialAppearanceBased API_DEPRECATED("Choose a semantic material.",
+                                                         macos(10.10, 10.14)) = 0,
     NSVisualEffectMaterialHUDWindow API_AVAILABLE(macos(10.14)) = 13,
 } API_AVAILABLE(macos(10.10));
 
