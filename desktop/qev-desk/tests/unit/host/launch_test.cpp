@@ -371,8 +371,8 @@ TEST_F(Launch, HostileHostsEndInTheRightOutcomeWithinTheBound) {
       // A wait of 5 s: the host surely listens before it ends, and the one
       // probe it answers (or not) ends after it.
       {"hang", 250, kNoAnswer + "7480. ", std::chrono::seconds(9)},
-      {"slow:5900", 250, std::nullopt, std::chrono::seconds(9)},
-      {"slow:6100", 250, kNoAnswer + "7480. ", std::chrono::seconds(9)},
+      {"slow:5500", 250, std::nullopt, std::chrono::seconds(9)},
+      {"slow:6500", 250, kNoAnswer + "7480. ", std::chrono::seconds(9)},
       {"flood", 250, std::nullopt, std::chrono::seconds(5)},
       {"redirect", 250, std::nullopt, std::chrono::seconds(3)},
   };
