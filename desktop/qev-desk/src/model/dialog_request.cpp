@@ -22,7 +22,10 @@ DialogRequest read_dialog_request(std::string_view args_json) {
   request.message = text_field(args, "message").value_or("");
   if (args.is_object()) {
     auto options = args.find("options");
-    if (options != args.end()) request.title = text_field(*options, "title");
+    if (options != args.end()) {
+      request.title = text_field(*options, "title");
+      request.buttons = text_field(*options, "buttons");
+    }
   }
   return request;
 }

@@ -13,9 +13,18 @@ std::optional<PageCall> read_page_call(std::string_view message) {
     if (it == doc.end() || !it->is_string()) return std::nullopt;
     return it->get<std::string>();
   };
-  auto origin = field("origin"), name = field("name"), args = field("args");
-  if (!origin || !name || !args || name->empty()) return std::nullopt;
-  return PageCall{std::move(*origin), std::move(*name), std::move(*args)};
+  auto origin = field("origin"), document = field("document");
+  auto top = doc.find("top");
+  if (!origin || !document || document->empty() || top == doc.end() || !top->is_boolean())
+    return std::nullopt;
+  if (auto start = doc.find("start"); start != doc.end()) {
+    if (*start != true) return std::nullopt;
+    return PageCall{std::move(*origin), "", "", std::move(*document), top->get<bool>(), true};
+  }
+  auto name = field("name"), args = field("args");
+  if (!name || !args || name->empty()) return std::nullopt;
+  return PageCall{std::move(*origin),   std::move(*name), std::move(*args),
+                  std::move(*document), top->get<bool>(), false};
 }
 
 std::string result_answer(std::string_view result_json) {

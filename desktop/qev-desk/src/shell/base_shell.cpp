@@ -30,6 +30,8 @@ void BaseShell::main_window_close_requested() {
 
 void BaseShell::main_window_destroyed(const std::function<void()>& release_window) {
   window_open_ = false;
+  session_.end_all();
+  documents_ended();
   // Let the core stop what belongs to the window before anything else goes.
   if (handlers_.window_event) handlers_.window_event(config_.window.label, WindowEvent::destroyed);
   release_window();
@@ -42,6 +44,20 @@ void BaseShell::page_load_changed(LoadEvent event, std::string committed_url) {
     return;
   }
   if (handlers_.page_load) handlers_.page_load(config_.window.label);
+}
+
+void BaseShell::document_started(const std::string& document, bool top) {
+  if (!session_.document_started(document, top).empty()) documents_ended();
+}
+
+void BaseShell::documents_ended() {}
+
+void BaseShell::emit_to_pages(ListenerKind kind, std::string_view event,
+                              std::string_view payload_json) {
+  if (!window_open_) return;
+  for (const EventAudience& audience : session_.listeners().audience(kind, event))
+    if (session_.is_top(audience.document))
+      evaluate_in_bridge_now(event_delivery_script(audience, event, payload_json));
 }
 
 bool BaseShell::shows_admitted_page() const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shell/main_queue.hpp"
+#include "shell/page_session.hpp"
 #include "shell/shell.hpp"
 #include "shell/window_controls.hpp"
 
@@ -56,12 +57,22 @@ class BaseShell : public Shell {
   // The operations pages call on the window.
   virtual WindowControls& window_controls() = 0;
 
+  // Main thread. The documents of the window's pages and what they hold.
+  PageSession& session() { return session_; }
+  // A page's relay announced its document (at document start, before any of
+  // its calls): a new top document ends all others and what they held.
+  void document_started(const std::string& document, bool top);
+  // Hands an event to the listeners of the window's top document.
+  void emit_to_pages(ListenerKind kind, std::string_view event, std::string_view payload_json);
+
  protected:
   bool is_main(std::string_view label) const { return label == config_.window.label; }
 
   // Engine and window primitives, main thread only, called only while the
   // main window exists.
   virtual void evaluate_now(const std::string& script) = 0;
+  // Runs a script in the bridge world of the top frame (see page_bridge.hpp).
+  virtual void evaluate_in_bridge_now(const std::string& script) = 0;
   virtual void load_now(const std::string& url) = 0;
   virtual void close_window() = 0;
   // Ends the platform's event loop.
@@ -77,7 +88,10 @@ class BaseShell : public Shell {
   MainQueue queue_;
   std::atomic<bool> window_open_{false};
   std::string committed_url_;  // the page showing now, not one still loading
+  void documents_ended();
+
   std::function<void()> dismiss_open_dialog_;
+  PageSession session_;
   bool loop_ended_ = false;
   int exit_status_ = 0;
 };

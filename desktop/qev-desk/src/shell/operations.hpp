@@ -5,23 +5,28 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "model/page_call.hpp"
 #include "shell/shell.hpp"
 #include "shell/window_controls.hpp"
 
 namespace qev::shell {
+
+class BaseShell;
 
 // Texts a page puts in a dialog are cut to what a person can read, so that no
 // page can hold the main thread laying out a book.
 inline constexpr std::size_t kMaxDialogText = 16 * 1024;
 std::string bounded_dialog_text(std::string_view text);
 
-// Runs the shell operation `name` that an admitted page asked for, answering
-// through `responder`: application facts from the configuration, window
-// queries and actions, and the page dialogs. Unknown names are "not found".
-// Main thread.
-void run_operation(WindowControls& window, const Config& config, std::string_view name,
-                   std::string_view args_json, std::shared_ptr<Responder> responder);
+// Runs the shell operation an admitted page asked for, answering through
+// `responder`. Unknown names are "not found". Main thread.
+void run_operation(BaseShell& shell, const app::PageCall& call,
+                   std::shared_ptr<Responder> responder);
+
+// Every operation the shell offers, by name.
+std::vector<std::string> operation_names();
 
 // The pages' own alert, confirm and prompt, as boxes of the one page dialog.
 // While another dialog is open they answer at once: an alert as dismissed, a

@@ -19,8 +19,9 @@ inline constexpr std::string_view kBridgeHandler = "qev";
 // details do not); the relay cancels that event to say it holds the node.
 
 // The shell's page-side interface, in every page's own world: window.qev with
-// invoke(name, args) → Promise and the dialog helpers. A call the relay does
-// not take up is rejected at once.
+// invoke(name, args) → Promise, the dialog helpers, and listeners for page and
+// application events (handlers stay in the page; the shell knows them by a
+// key). A call the relay does not take up is rejected at once.
 inline constexpr std::string_view kPageBridge = R"js((function () {
 if (window.qev) return;
 var pending = {}, next = 1, connected = false;
@@ -57,17 +58,56 @@ function invoke(name, args) {
     }
   });
 }
-function dialogCall(name) {
+function box(buttons) {
   return function (message, options) {
-    return invoke("dialog." + name, {message: message === undefined ? null : String(message), options: options || {}});
+    var asked = {};
+    if (options && typeof options === "object") for (var key in options) asked[key] = options[key];
+    if (buttons) asked.buttons = buttons;
+    return invoke("dialog.message", {message: message === undefined ? null : String(message), options: asked});
   };
 }
 var dialog = Object.freeze({
-  message: dialogCall("message"), ask: dialogCall("ask"), confirm: dialogCall("confirm"),
+  message: box(null), ask: box("yes_no"), confirm: box("ok_cancel"),
   open: function (options) { return invoke("dialog.open", {options: options || {}}); },
   save: function (options) { return invoke("dialog.save", {options: options || {}}); }
 });
-Object.defineProperty(window, "qev", {value: Object.freeze({invoke: invoke, dialog: dialog})});
+var handlers = {}, handlerKeys = {}, nextHandler = 1;
+port.addEventListener("qev-event", function (event) {
+  var message;
+  try { message = JSON.parse(event.detail); } catch (error) { return; }
+  if (!message || !Array.isArray(message.handlers)) return;
+  message.handlers.forEach(function (key) {
+    var handler = handlers[key];
+    if (!handler) return;
+    try { handler({event: message.event, payload: message.payload}); }
+    catch (error) { setTimeout(function () { throw error; }); }
+  });
+});
+function listenWith(name) {
+  return function (eventName, handler) {
+    if (typeof handler !== "function") return Promise.reject("Invalid argument `handler`: expected a function");
+    var key = nextHandler++;
+    handlers[key] = handler;
+    return invoke(name, {event: String(eventName), handler: key}).then(function (id) {
+      handlerKeys[id] = key;
+      return id;
+    }, function (error) { delete handlers[key]; throw error; });
+  };
+}
+function unlistenWith(name) {
+  return function (id) {
+    delete handlers[handlerKeys[id]];
+    delete handlerKeys[id];
+    return invoke(name, {id: id});
+  };
+}
+var events = Object.freeze({
+  listen: listenWith("event.listen"), unlisten: unlistenWith("event.unlisten"),
+  emit: function (name, payload) { return invoke("event.emit", {event: name, payload: payload === undefined ? null : payload}); },
+  emitTo: function (target, name, payload) { return invoke("event.emit_to", {target: target, event: name, payload: payload === undefined ? null : payload}); }
+});
+var app = Object.freeze({listen: listenWith("app.listen"), unlisten: unlistenWith("app.unlisten")});
+Object.defineProperty(window, "qev", {value: Object.freeze({invoke: invoke, dialog: dialog, event: events, app: app})});
 document.addEventListener("mousedown", function (event) {
   var target = event.target;
   if (event.button !== 0 || !target || !target.closest || !target.closest("[data-qev-drag-region]")) return;
@@ -75,15 +115,30 @@ document.addEventListener("mousedown", function (event) {
 }, true);
 })();)js";
 
-// The relay, in the bridge world of every frame: hands each call with the
-// frame's security origin (self.origin, "null" when opaque) to the native
-// side and the answer back to the page. An answer is "1" + result JSON or
-// "0" + rejection JSON.
+// The relay, in the bridge world of every frame: announces its document under
+// a random name of its own, hands each call with the frame's security origin
+// (self.origin, "null" when opaque) and that name to the native side and the
+// answer back to the page, and hands events from the native side to the page. An answer is "1" +
+// result JSON or "0" + rejection JSON.
 inline constexpr std::string_view kBridgeRelay = R"js((function () {
 var handlers = window.webkit && window.webkit.messageHandlers;
 var channel = handlers && handlers.qev;
 if (!channel) return;
 var port = null;
+var bytes = new Uint8Array(16);
+crypto.getRandomValues(bytes);
+var documentName = Array.prototype.map.call(bytes, function (b) { return (b + 256).toString(16).slice(1); }).join("");
+var isTop = window === window.top;
+function post(message) {
+  message.origin = String(self.origin);
+  message.document = documentName;
+  message.top = isTop;
+  return channel.postMessage(JSON.stringify(message));
+}
+post({start: true}).catch(function () {});
+window.__qevDeliver = function (document, detail) {
+  if (document === documentName && port) port.dispatchEvent(new CustomEvent("qev-event", {detail: String(detail)}));
+};
 window.addEventListener("qev-connect", function (event) {
   if (port || !(event.relatedTarget instanceof Node)) return;
   port = event.relatedTarget;
@@ -100,7 +155,7 @@ function relay(event) {
   function answer(text) {
     from.dispatchEvent(new CustomEvent("qev-answer", {detail: JSON.stringify({id: call.id, answer: text})}));
   }
-  channel.postMessage(JSON.stringify({origin: String(self.origin), name: call.name, args: String(call.args)}))
+  post({name: call.name, args: String(call.args)})
     .then(function (text) { answer(String(text)); },
           function (error) { answer("0" + JSON.stringify(String(error && error.message || error))); });
 }

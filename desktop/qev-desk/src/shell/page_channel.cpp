@@ -1,5 +1,7 @@
 #include "shell/page_channel.hpp"
 
+#include <algorithm>
+
 #include "model/permissions.hpp"
 #include "shell/base_shell.hpp"
 #include "shell/operations.hpp"
@@ -42,6 +44,11 @@ void route_call(BaseShell& shell, std::optional<app::PageCall> call, std::string
     return;
   }
   call->origin = std::move(engine_origin);
+  if (call->document_start) {
+    shell.document_started(call->document, call->top);
+    responder->resolve("null");
+    return;
+  }
   // The channel belongs to the main window's web view alone.
   const Config& config = shell.config();
   const std::string& label = config.window.label;
@@ -50,11 +57,15 @@ void route_call(BaseShell& shell, std::optional<app::PageCall> call, std::string
     return;
   }
   if (acl::is_operation(call->name)) {
-    run_operation(shell.window_controls(), config, call->name, call->args, std::move(responder));
+    run_operation(shell, *call, std::move(responder));
     return;
   }
+  // Only the commands the list grants reach the handler; to a page any other
+  // name is one the application does not have.
+  const auto& granted = config.permissions.commands;
+  bool listed = std::find(granted.begin(), granted.end(), call->name) != granted.end();
   const auto& handler = shell.handlers().command;
-  if (!handler || !handler(Call{call->name, call->args, label, responder}))
+  if (!listed || !handler || !handler(Call{call->name, call->args, label, responder}))
     responder->reject("Command " + call->name + " not found");
 }
 

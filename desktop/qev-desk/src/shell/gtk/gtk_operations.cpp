@@ -1,9 +1,162 @@
 #include "shell/gtk/gtk_shell.hpp"
 
+#include <cctype>
+
 namespace qev::shell::gtk {
+namespace {
+
+Monitor monitor_of(GdkMonitor* monitor) {
+  GdkRectangle area{}, work{};
+  gdk_monitor_get_geometry(monitor, &area);
+  gdk_monitor_get_workarea(monitor, &work);
+  const char* model = gdk_monitor_get_model(monitor);
+  return Monitor{model ? model : "",
+                 {double(area.x), double(area.y)},
+                 {double(area.width), double(area.height)},
+                 {double(work.x), double(work.y)},
+                 {double(work.width), double(work.height)},
+                 double(gdk_monitor_get_scale_factor(monitor))};
+}
+
+GdkDisplay* display_of(GtkWindow* window) {
+  return gtk_widget_get_display(GTK_WIDGET(window));
+}
+
+bool ends_with_dark(std::string name) {
+  for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return name.ends_with("dark");
+}
+
+}  // namespace
 
 bool GtkWindowControls::exists() {
   return shell_.window() != nullptr;
+}
+
+std::string GtkWindowControls::engine_version() {
+  return "WebKitGTK " + std::to_string(webkit_get_major_version()) + "." +
+         std::to_string(webkit_get_minor_version()) + "." +
+         std::to_string(webkit_get_micro_version());
+}
+
+Theme GtkWindowControls::theme() {
+  gboolean prefer_dark = FALSE;
+  char* name = nullptr;
+  g_object_get(gtk_widget_get_settings(GTK_WIDGET(shell_.window())),
+               "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name, nullptr);
+  bool dark = prefer_dark || (name && ends_with_dark(name));
+  g_free(name);
+  return dark ? Theme::dark : Theme::light;
+}
+
+WindowPosition GtkWindowControls::inner_position() {
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(shell_.window()));
+  int x = 0, y = 0;
+  if (window) gdk_window_get_origin(window, &x, &y);
+  return {double(x), double(y)};
+}
+
+WindowSize GtkWindowControls::outer_size() {
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(shell_.window()));
+  if (!window) return inner_size();
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(window, &frame);
+  return {double(frame.width), double(frame.height)};
+}
+
+double GtkWindowControls::scale_factor() {
+  return gtk_widget_get_scale_factor(GTK_WIDGET(shell_.window()));
+}
+
+std::optional<Monitor> GtkWindowControls::current_monitor() {
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(shell_.window()));
+  if (!window) return std::nullopt;
+  GdkMonitor* monitor = gdk_display_get_monitor_at_window(display_of(shell_.window()), window);
+  if (!monitor) return std::nullopt;
+  return monitor_of(monitor);
+}
+
+std::optional<Monitor> GtkWindowControls::primary_monitor() {
+  GdkDisplay* display = display_of(shell_.window());
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  // Without a window manager naming one, the first monitor is the primary.
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return std::nullopt;
+  return monitor_of(monitor);
+}
+
+std::vector<Monitor> GtkWindowControls::monitors() {
+  GdkDisplay* display = display_of(shell_.window());
+  std::vector<Monitor> all;
+  for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i)
+    if (GdkMonitor* monitor = gdk_display_get_monitor(display, i))
+      all.push_back(monitor_of(monitor));
+  return all;
+}
+
+WindowPosition GtkWindowControls::cursor_position() {
+  GdkDevice* pointer =
+      gdk_seat_get_pointer(gdk_display_get_default_seat(display_of(shell_.window())));
+  int x = 0, y = 0;
+  if (pointer) gdk_device_get_position(pointer, nullptr, &x, &y);
+  return {double(x), double(y)};
+}
+
+bool GtkWindowControls::minimized() {
+  return shell_.minimized();
+}
+
+bool GtkWindowControls::enabled() {
+  return gtk_widget_is_sensitive(GTK_WIDGET(shell_.window()));
+}
+
+bool GtkWindowControls::decorated() {
+  return gtk_window_get_decorated(shell_.window());
+}
+
+bool GtkWindowControls::closable() {
+  return gtk_window_get_deletable(shell_.window());
+}
+
+bool GtkWindowControls::maximizable() {
+  return gtk_window_get_resizable(shell_.window());
+}
+
+bool GtkWindowControls::minimizable() {
+  return true;
+}
+
+bool GtkWindowControls::resizable() {
+  return gtk_window_get_resizable(shell_.window());
+}
+
+bool GtkWindowControls::always_on_top() {
+  return shell_.above();
+}
+
+WindowPosition GtkWindowControls::webview_position() {
+  GtkAllocation allocation{};
+  gtk_widget_get_allocation(GTK_WIDGET(shell_.view()), &allocation);
+  return {double(allocation.x), double(allocation.y)};
+}
+
+WindowSize GtkWindowControls::webview_size() {
+  GtkAllocation allocation{};
+  gtk_widget_get_allocation(GTK_WIDGET(shell_.view()), &allocation);
+  return {double(allocation.width), double(allocation.height)};
+}
+
+// The inspector needs the engine's developer extras, which also add "Inspect
+// Element" to the context menu: switched on only once a page asks.
+void GtkWindowControls::toggle_devtools() {
+  WebKitWebView* view = shell_.view();
+  if (!view) return;
+  webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view), TRUE);
+  WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
+  if (webkit_web_inspector_get_web_view(inspector))
+    webkit_web_inspector_close(inspector);
+  else
+    webkit_web_inspector_show(inspector);
 }
 
 std::string GtkWindowControls::title() {

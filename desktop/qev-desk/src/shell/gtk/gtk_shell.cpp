@@ -6,6 +6,7 @@
 
 #include "core/exit_cleanup.hpp"
 #include "model/web_policy.hpp"
+#include "shell/page_bridge.hpp"
 
 namespace qev::shell::gtk {
 
@@ -117,8 +118,10 @@ gboolean GtkShell::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
 }
 
 gboolean GtkShell::on_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
-  static_cast<GtkShell*>(self)->fullscreen_ =
-      (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  auto* shell = static_cast<GtkShell*>(self);
+  shell->fullscreen_ = event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN;
+  shell->minimized_ = event->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
+  shell->above_ = event->new_window_state & GDK_WINDOW_STATE_ABOVE;
   return FALSE;
 }
 
@@ -181,6 +184,11 @@ void GtkShell::on_download_started(WebKitWebContext*, WebKitDownload* download, 
 void GtkShell::evaluate_now(const std::string& script) {
   webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
                                       nullptr);
+}
+
+void GtkShell::evaluate_in_bridge_now(const std::string& script) {
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, std::string(kBridgeWorld).c_str(),
+                                      nullptr, nullptr, nullptr, nullptr);
 }
 
 void GtkShell::load_now(const std::string& url) {

@@ -21,15 +21,35 @@ class GtkWindowControls final : public WindowControls {
   explicit GtkWindowControls(GtkShell& shell) : shell_(shell) {}
 
   bool exists() override;
+  std::string engine_version() override;
   std::string title() override;
+  Theme theme() override;
+  WindowPosition inner_position() override;
   WindowSize inner_size() override;
   WindowPosition outer_position() override;
+  WindowSize outer_size() override;
+  double scale_factor() override;
+  std::optional<Monitor> current_monitor() override;
+  std::optional<Monitor> primary_monitor() override;
+  std::vector<Monitor> monitors() override;
+  WindowPosition cursor_position() override;
   bool focused() override;
   bool maximized() override;
+  bool minimized() override;
   bool fullscreen() override;
   bool visible() override;
+  bool enabled() override;
+  bool decorated() override;
+  bool closable() override;
+  bool maximizable() override;
+  bool minimizable() override;
+  bool resizable() override;
+  bool always_on_top() override;
   void start_dragging() override;
   void toggle_maximize() override;
+  WindowPosition webview_position() override;
+  WindowSize webview_size() override;
+  void toggle_devtools() override;
   bool message_box(const MessageBox& box, std::function<void(MessageBoxAnswer)> done) override;
   bool file_dialog(FileDialogKind kind, const std::string& title,
                    std::function<void(std::optional<std::string> path)> done) override;
@@ -57,10 +77,13 @@ class GtkShell final : public BaseShell {
   GtkWindow* window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
   WebKitWebView* view() const { return view_; }
   bool fullscreen() const { return fullscreen_; }
+  bool minimized() const { return minimized_; }
+  bool above() const { return above_; }
   GtkAccelGroup* accelerators() const { return accelerators_; }
 
  private:
   void evaluate_now(const std::string& script) override;
+  void evaluate_in_bridge_now(const std::string& script) override;
   void load_now(const std::string& url) override;
   void close_window() override;
   void quit_loop() override;
@@ -83,6 +106,8 @@ class GtkShell final : public BaseShell {
   GtkAccelGroup* accelerators_ = nullptr;
   WebKitWebView* view_ = nullptr;
   bool fullscreen_ = false;
+  bool minimized_ = false;
+  bool above_ = false;
 };
 
 // Serves the embedded assets under the application's own scheme.

@@ -7,12 +7,21 @@ namespace {
 using qev::app::read_page_call;
 
 TEST(PageCall, ReadsTheRelaysMessage) {
-  auto call =
-      read_page_call(R"({"origin":"http://127.0.0.1:7480","name":"host_status","args":"{}"})");
+  auto call = read_page_call(
+      R"({"origin":"http://127.0.0.1:7480","document":"d1","top":false,"name":"host_status","args":"{}"})");
   ASSERT_TRUE(call);
   EXPECT_EQ(call->origin, "http://127.0.0.1:7480");
   EXPECT_EQ(call->name, "host_status");
   EXPECT_EQ(call->args, "{}");
+  EXPECT_EQ(call->document, "d1");
+  EXPECT_FALSE(call->top);
+  EXPECT_FALSE(call->document_start);
+
+  auto start = read_page_call(R"({"origin":"null","document":"d2","top":true,"start":true})");
+  ASSERT_TRUE(start);
+  EXPECT_TRUE(start->document_start);
+  EXPECT_TRUE(start->top);
+  EXPECT_EQ(start->document, "d2");
 }
 
 TEST(PageCall, AnythingElseIsRefused) {
@@ -20,12 +29,18 @@ TEST(PageCall, AnythingElseIsRefused) {
                      std::string(qev::app::kMaxCallBytes, 'x') + "\"}";
   for (std::string message :
        {std::string(""), std::string("null"), std::string("42"), std::string(R"(["host_status"])"),
-        std::string(R"({"origin":"x","name":"host_status"})"),
-        std::string(R"({"origin":"x","name":"","args":"{}"})"),
-        std::string(R"({"origin":"x","name":7,"args":"{}"})"),
-        std::string(R"({"origin":null,"name":"app_info","args":"{}"})"),
-        std::string(R"({"origin":"x","name":"app_info","args":{}})"),
-        std::string(R"({"origin":"x","name":"app_info","args":"{}"} trailing)"), huge})
+        std::string(R"({"origin":"x","document":"d","top":true,"name":"host_status"})"),
+        std::string(R"({"origin":"x","name":"host_status","args":"{}"})"),
+        std::string(R"({"origin":"x","document":"","top":true,"name":"a","args":"{}"})"),
+        std::string(R"({"origin":"x","document":"d","top":1,"name":"a","args":"{}"})"),
+        std::string(R"({"origin":"x","document":"d","top":true,"start":"yes"})"),
+        std::string(R"({"origin":"x","document":"d","top":true,"name":"","args":"{}"})"),
+        std::string(R"({"origin":"x","document":"d","top":true,"name":7,"args":"{}"})"),
+        std::string(R"({"origin":null,"document":"d","top":true,"name":"app_info","args":"{}"})"),
+        std::string(R"({"origin":"x","document":"d","top":true,"name":"app_info","args":{}})"),
+        std::string(
+            R"({"origin":"x","document":"d","top":true,"name":"app_info","args":"{}"} trailing)"),
+        huge})
     EXPECT_EQ(read_page_call(message), std::nullopt) << message.substr(0, 80);
 }
 

@@ -31,16 +31,41 @@ class FakeWindow : public shell::WindowControls {
   std::function<void(shell::MessageBoxAnswer)> answer_box;
   std::function<void(std::optional<std::string>)> answer_file;
 
+  std::vector<shell::Monitor> screens{
+      {"left", {0, 0}, {1920, 1080}, {0, 24}, {1920, 1056}, 2},
+      {"right", {1920, 0}, {1280, 1024}, {1920, 0}, {1280, 1024}, 1}};
+  int devtools_toggles = 0;
+
   bool exists() override { return window_exists; }
+  std::string engine_version() override { return "FakeKit 1.0"; }
   std::string title() override { return "KELVO Desk"; }
+  shell::Theme theme() override { return shell::Theme::dark; }
+  shell::WindowPosition inner_position() override { return {80, 76}; }
   shell::WindowSize inner_size() override { return {1440, 900.5}; }
   shell::WindowPosition outer_position() override { return {80, 48}; }
+  shell::WindowSize outer_size() override { return {1440, 928.5}; }
+  double scale_factor() override { return 2; }
+  std::optional<shell::Monitor> current_monitor() override { return screens.front(); }
+  std::optional<shell::Monitor> primary_monitor() override { return screens.front(); }
+  std::vector<shell::Monitor> monitors() override { return screens; }
+  shell::WindowPosition cursor_position() override { return {100.5, 200}; }
   bool focused() override { return true; }
   bool maximized() override { return false; }
+  bool minimized() override { return false; }
   bool fullscreen() override { return false; }
   bool visible() override { return true; }
+  bool enabled() override { return true; }
+  bool decorated() override { return true; }
+  bool closable() override { return true; }
+  bool maximizable() override { return true; }
+  bool minimizable() override { return true; }
+  bool resizable() override { return true; }
+  bool always_on_top() override { return false; }
   void start_dragging() override {}
   void toggle_maximize() override {}
+  shell::WindowPosition webview_position() override { return {0, 28}; }
+  shell::WindowSize webview_size() override { return {1440, 872.5}; }
+  void toggle_devtools() override { ++devtools_toggles; }
   bool message_box(const shell::MessageBox& box,
                    std::function<void(shell::MessageBoxAnswer)> done) override {
     if (dialog_busy) return false;
@@ -81,6 +106,9 @@ class FakeBackend : public shell::BaseShell {
  private:
   static void count_drain(shell::MainQueue&) { ++drains_scheduled; }
   void evaluate_now(const std::string& script) override { log.push_back("eval " + script); }
+  void evaluate_in_bridge_now(const std::string& script) override {
+    log.push_back("bridge " + script);
+  }
   void load_now(const std::string& url) override { log.push_back("load " + url); }
   void close_window() override {
     log.push_back("close");

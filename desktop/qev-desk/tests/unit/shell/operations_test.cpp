@@ -24,11 +24,15 @@ struct Answers : shell::Responder {
 class OperationsTest : public ::testing::Test {
  protected:
   shell::Config config = testing::shell_test_config();
-  FakeWindow window;
+  testing::FakeBackend backend{config, shell::Handlers{}};
+  FakeWindow& window = backend.window;
   std::shared_ptr<Answers> answers = std::make_shared<Answers>();
 
+  void SetUp() override { backend.document_started("page", true); }
+
   void run(std::string_view name, std::string_view args = "{}") {
-    shell::run_operation(window, config, name, args, answers);
+    app::PageCall call{"http://127.0.0.1:7480", std::string(name), std::string(args), "page", true};
+    shell::run_operation(backend, call, answers);
   }
 };
 
@@ -53,25 +57,27 @@ TEST_F(OperationsTest, WindowQueriesAnswerNullOnceTheWindowIsGone) {
 
 TEST_F(OperationsTest, DialogsAnswerWhenTheUserDoes) {
   struct Case {
-    std::string name;
+    std::string buttons_name;
     Buttons buttons;
     bool accepted;
     std::string answer;
   };
-  for (const Case& c : {Case{"dialog.message", Buttons::ok, true, "null"},
-                        Case{"dialog.ask", Buttons::yes_no, true, "true"},
-                        Case{"dialog.ask", Buttons::yes_no, false, "false"},
-                        Case{"dialog.confirm", Buttons::ok_cancel, false, "false"}}) {
+  for (const Case& c :
+       {Case{"ok", Buttons::ok, true, "null"}, Case{"yes_no", Buttons::yes_no, true, "true"},
+        Case{"yes_no", Buttons::yes_no, false, "false"},
+        Case{"ok_cancel", Buttons::ok_cancel, false, "false"}}) {
     answers->got.clear();
     window.boxes.clear();
-    run(c.name, R"({"message":"Delete the show?","options":{"title":"Shows"}})");
-    EXPECT_TRUE(answers->got.empty()) << c.name << " waits for the user";
+    run("dialog.message",
+        R"({"message":"Delete the show?","options":{"title":"Shows","buttons":")" + c.buttons_name +
+            R"("}})");
+    EXPECT_TRUE(answers->got.empty()) << c.buttons_name << " waits for the user";
     ASSERT_EQ(window.boxes.size(), 1u);
     EXPECT_EQ(window.boxes[0].message, "Delete the show?");
     EXPECT_EQ(window.boxes[0].title, "Shows");
     EXPECT_EQ(window.boxes[0].buttons, c.buttons);
     window.answer_box(shell::MessageBoxAnswer{c.accepted});
-    EXPECT_THAT(answers->got, ElementsAre(c.answer)) << c.name;
+    EXPECT_THAT(answers->got, ElementsAre(c.answer)) << c.buttons_name;
   }
   answers->got.clear();
   run("dialog.message", R"({"message":"No title"})");
@@ -85,7 +91,8 @@ TEST_F(OperationsTest, DialogsAnswerWhenTheUserDoes) {
 
 TEST_F(OperationsTest, ADialogWhileAnotherIsOpenIsRefusedAtOnce) {
   window.dialog_busy = true;
-  for (auto name : {"dialog.message", "dialog.ask", "dialog.open"}) run(name, R"({"message":"x"})");
+  for (auto name : {"dialog.message", "dialog.message", "dialog.open"})
+    run(name, R"({"message":"x","options":{"buttons":"yes_no"}})");
   EXPECT_THAT(answers->got, ElementsAre("refused: " + std::string(app::kDialogBusy),
                                         "refused: " + std::string(app::kDialogBusy),
                                         "refused: " + std::string(app::kDialogBusy)));

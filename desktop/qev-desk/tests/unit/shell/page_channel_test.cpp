@@ -72,9 +72,12 @@ TEST_F(PageChannelTest, CallsGoToTheOperationsTheCommandsOrNowhere) {
   route(std::nullopt, "http://127.0.0.1:7480");
   route(app::PageCall{"", "app.name", ""}, "http://127.0.0.1:7480");
   route(app::PageCall{"", "host_status", "{\"a\":1}"}, "http://127.0.0.1:7480");
+  // A command the handler knows but the list does not grant never reaches it.
+  route(app::PageCall{"", "delete_shows", "{}"}, "http://127.0.0.1:7480");
   knows_command = false;
   route(app::PageCall{"", "host_status", ""}, "http://127.0.0.1:7480");
   EXPECT_THAT(answers, ElementsAre("0\"Invalid call\"", "1\"KELVO Desk\"", "1{}",
+                                   "0\"Command delete_shows not found\"",
                                    "0\"Command host_status not found\""));
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0].name, "host_status");

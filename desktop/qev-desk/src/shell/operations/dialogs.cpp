@@ -1,0 +1,73 @@
+#include "core/text.hpp"
+#include "model/dialog_request.hpp"
+#include "shell/base_shell.hpp"
+#include "shell/operations.hpp"
+#include "shell/operations/operation.hpp"
+
+namespace qev::shell {
+namespace {
+
+Buttons buttons_named(const std::optional<std::string>& name) {
+  if (!name || *name == "ok") return Buttons::ok;
+  if (*name == "ok_cancel") return Buttons::ok_cancel;
+  if (*name == "yes_no") return Buttons::yes_no;
+  throw OperationError(
+      "Invalid argument `options.buttons`: expected \"ok\", \"ok_cancel\" or \"yes_no\"");
+}
+
+// A message box answers null; a question or confirmation true for Yes/OK.
+void message(OperationRequest& request) {
+  app::DialogRequest asked = app::read_dialog_request(request.call.args);
+  Buttons buttons = buttons_named(asked.buttons);
+  const Config& config = request.shell.config();
+  MessageBox box{bounded_dialog_text(asked.title.value_or(config.product_name)),
+                 bounded_dialog_text(asked.message), buttons};
+  bool shown = request.shell.window_controls().message_box(
+      box, [responder = request.responder, buttons](MessageBoxAnswer answer) {
+        responder->resolve(buttons == Buttons::ok ? "null" : dump(answer.accepted));
+      });
+  if (!shown) request.responder->reject(std::string(app::kDialogBusy));
+}
+
+Operation file(FileDialogKind kind) {
+  return [kind](OperationRequest& request) {
+    app::DialogRequest asked = app::read_dialog_request(request.call.args);
+    bool shown = request.shell.window_controls().file_dialog(
+        kind, bounded_dialog_text(asked.title.value_or("")),
+        [responder = request.responder](std::optional<std::string> path) {
+          responder->resolve(path ? dump(*path) : "null");
+        });
+    if (!shown) request.responder->reject(std::string(app::kDialogBusy));
+  };
+}
+
+}  // namespace
+
+void add_dialog_operations(OperationTable& table) {
+  table.emplace("dialog.message", message);
+  table.emplace("dialog.open", file(FileDialogKind::open));
+  table.emplace("dialog.save", file(FileDialogKind::save));
+}
+
+std::string bounded_dialog_text(std::string_view text) {
+  static constexpr std::string_view kEllipsis = "…";
+  if (text.size() <= kMaxDialogText) return std::string(text);
+  return std::string(text::utf8_head(text, kMaxDialogText - kEllipsis.size())) +
+         std::string(kEllipsis);
+}
+
+void run_script_dialog(WindowControls& window, const Config& config, ScriptDialogKind kind,
+                       std::string message, std::optional<std::string> default_text,
+                       std::function<void(ScriptDialogAnswer)> done) {
+  MessageBox box{config.product_name, bounded_dialog_text(message),
+                 kind == ScriptDialogKind::alert ? Buttons::ok : Buttons::ok_cancel};
+  if (kind == ScriptDialogKind::prompt) box.input = bounded_dialog_text(default_text.value_or(""));
+  bool shown = window.message_box(box, [kind, done](MessageBoxAnswer answer) {
+    ScriptDialogAnswer result{answer.accepted};
+    if (kind == ScriptDialogKind::prompt && answer.accepted) result.text = std::move(answer.input);
+    done(std::move(result));
+  });
+  if (!shown) done(ScriptDialogAnswer{});
+}
+
+}  // namespace qev::shell

@@ -1,0 +1,30 @@
+#include "shell/operations/operation.hpp"
+
+#include <cmath>
+
+#include "shell/base_shell.hpp"
+
+namespace qev::shell {
+
+const std::string& OperationRequest::owner() const {
+  if (!shell.session().live(call.document))
+    throw OperationError("This page cannot hold resources: its document is gone");
+  return call.document;
+}
+
+Operation answer_now(std::function<nlohmann::json(OperationRequest&)> read) {
+  return [read = std::move(read)](OperationRequest& request) {
+    request.responder->resolve(dump(read(request)));
+  };
+}
+
+std::string dump(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+nlohmann::json number(double value) {
+  double whole = std::round(value);
+  return whole == value ? nlohmann::json(static_cast<long long>(whole)) : nlohmann::json(value);
+}
+
+}  // namespace qev::shell

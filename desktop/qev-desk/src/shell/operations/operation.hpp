@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "model/page_call.hpp"
+#include "shell/operation_args.hpp"
+#include "shell/page_listeners.hpp"
+#include "shell/shell.hpp"
+
+namespace qev::shell {
+
+class BaseShell;
+
+// One shell operation call from an admitted page.
+struct OperationRequest {
+  BaseShell& shell;
+  const app::PageCall& call;
+  const OperationArgs& args;
+  std::shared_ptr<Responder> responder;
+
+  // The calling document, which will own what the call creates. OperationError
+  // when it cannot hold anything: gone, or a frame past the bound.
+  const std::string& owner() const;
+};
+
+// Runs on the main thread; answers through the request's responder, at once
+// or later. An OperationError thrown before it answers becomes the rejection.
+using Operation = std::function<void(OperationRequest&)>;
+using OperationTable = std::map<std::string, Operation, std::less<>>;
+
+// An operation that answers at once with what `read` returns.
+Operation answer_now(std::function<nlohmann::json(OperationRequest&)> read);
+
+// JSON text for the page: invalid UTF-8 replaced, never thrown on.
+std::string dump(const nlohmann::json& value);
+// Whole numbers read as integers, as pages expect of pixel sizes.
+nlohmann::json number(double value);
+
+// Adds a listener for the calling document, which must be the window's top
+// one (events reach only it), under the page's handler key ("handler").
+ListenerId add_listener(OperationRequest& request, ListenerKind kind, std::string event);
+
+// Each area of the table adds its operations.
+void add_application_operations(OperationTable& table);
+void add_event_operations(OperationTable& table);
+void add_image_operations(OperationTable& table);
+void add_path_operations(OperationTable& table);
+void add_resource_operations(OperationTable& table);
+void add_webview_operations(OperationTable& table);
+void add_window_operations(OperationTable& table);
+void add_dialog_operations(OperationTable& table);
+
+}  // namespace qev::shell

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "shell/operation_error.hpp"
+
+namespace qev::shell {
+
+enum class ResourceKind { image, menu, menu_item, tray_icon };
+using ResourceId = std::uint32_t;
+
+// The native resources pages hold (images, menus and their items, tray
+// icons), by id. Each belongs to the document that created it: another
+// document cannot name it, and it goes when its document goes. A resource's
+// native side is released by its object's destructor, when the last holder
+// lets go. Main thread.
+class PageResources {
+ public:
+  static constexpr std::size_t kPerDocument = 4096;
+  static constexpr std::size_t kTotal = 16384;
+
+  // The new id; OperationError past a bound.
+  ResourceId add(const std::string& document, ResourceKind kind, std::shared_ptr<void> object);
+  // OperationError when the document holds no resource of that kind with this id.
+  template <class T>
+  std::shared_ptr<T> get(std::string_view document, ResourceId id, ResourceKind kind) const {
+    return std::static_pointer_cast<T>(find(document, id, kind));
+  }
+  // OperationError when the document holds no resource with this id.
+  void close(std::string_view document, ResourceId id);
+  // Whether a resource is held, by any document.
+  bool holds(ResourceId id) const { return held_.contains(id); }
+  std::size_t count(std::string_view document) const;
+  void release_document(std::string_view document);
+  void release_all();
+
+ private:
+  struct Held {
+    std::string document;
+    ResourceKind kind;
+    std::shared_ptr<void> object;
+  };
+  std::shared_ptr<void> find(std::string_view document, ResourceId id, ResourceKind kind) const;
+
+  void forget(const std::string& document);
+
+  std::map<ResourceId, Held> held_;
+  std::map<std::string, std::size_t, std::less<>> per_document_;
+  ResourceId next_ = 1;
+};
+
+std::string_view resource_kind_name(ResourceKind kind);
+
+}  // namespace qev::shell
