@@ -8,8 +8,8 @@
 
 // Path arithmetic and the standard folders for the pages' shell operations.
 // Lexical only: nothing here reads or writes a file or follows a link. POSIX
-// paths ('/'); the results match Node's path module so page code sees the
-// answers it expects.
+// paths ('/'); the answers are those of Node's path module, which page code
+// expects, except that dirname drops repeated slashes before the name.
 namespace qev::paths {
 
 // Collapses "//", "." and "a/.."; keeps a leading "/"; "/.." is "/", "" is
