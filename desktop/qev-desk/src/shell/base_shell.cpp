@@ -60,6 +60,10 @@ void BaseShell::emit_to_pages(ListenerKind kind, std::string_view event,
       evaluate_in_bridge_now(event_delivery_script(audience, event, payload_json));
 }
 
+void BaseShell::application_event(std::string_view event, std::string_view payload_json) {
+  emit_to_pages(ListenerKind::app_event, event, payload_json);
+}
+
 bool BaseShell::shows_admitted_page() const {
   return acl::admits_page(config_.permissions, config_.window.label, committed_url_);
 }
@@ -127,6 +131,7 @@ std::optional<std::string> BaseShell::pick_folder(std::string title) {
 bool BaseShell::request_exit(int status) {
   return queue_.post([this, status] {
     exit_status_ = status;
+    application_event("quit");
     // Ending the dialog answers it as cancelled and gives the slot back.
     if (auto dismiss = std::exchange(dismiss_open_dialog_, nullptr)) dismiss();
     if (window_open_) {

@@ -64,6 +64,10 @@ class BaseShell : public Shell {
   void document_started(const std::string& document, bool top);
   // Hands an event to the listeners of the window's top document.
   void emit_to_pages(ListenerKind kind, std::string_view event, std::string_view payload_json);
+  // The backend saw the application gain or lose focus, the window shown or
+  // hidden, or the theme change ("focus", "blur", "shown", "hidden", "theme";
+  // "quit" the middle sends itself as the application starts to end).
+  void application_event(std::string_view event, std::string_view payload_json = "null");
 
  protected:
   bool is_main(std::string_view label) const { return label == config_.window.label; }
