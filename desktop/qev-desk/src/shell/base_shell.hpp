@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/paths.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/page_session.hpp"
 #include "shell/shell.hpp"
@@ -56,6 +57,8 @@ class BaseShell : public Shell {
 
   // The operations pages call on the window.
   virtual WindowControls& window_controls() = 0;
+  // What the standard folders are computed from on this platform.
+  virtual paths::FolderEnvironment folder_environment() const = 0;
 
   // Main thread. The documents of the window's pages and what they hold.
   PageSession& session() { return session_; }

@@ -59,6 +59,7 @@ class CocoaShell final : public BaseShell {
   bool install_menu(const menu::MenuBar& menu) override;
   glass::AppKit* _Nullable appkit(std::string_view label) override;
   WindowControls& window_controls() override { return controls_; }
+  paths::FolderEnvironment folder_environment() const override;
 
   // Events the window, web-view and application delegates forward, on the
   // main thread.

@@ -73,6 +73,7 @@ class GtkShell final : public BaseShell {
   bool install_menu(const menu::MenuBar& menu) override;
   glass::AppKit* appkit(std::string_view label) override;
   WindowControls& window_controls() override { return controls_; }
+  paths::FolderEnvironment folder_environment() const override;
 
   GtkWindow* window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
   WebKitWebView* view() const { return view_; }
