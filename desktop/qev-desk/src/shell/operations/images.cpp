@@ -60,7 +60,7 @@ void make_image(OperationRequest& request, std::function<image::Result<image::Im
       try {
         if (!shell->session().live(document))
           throw OperationError("This page cannot hold resources: its document is gone");
-        auto image = std::make_shared<const image::Image>(std::move(std::get<image::Image>(*made)));
+        auto image = std::make_shared<image::Image>(std::move(std::get<image::Image>(*made)));
         responder->resolve(
             dump(shell->session().resources().add(document, ResourceKind::image, image)));
       } catch (const OperationError& error) {
@@ -95,7 +95,8 @@ void add_image_operations(OperationTable& table) {
   table.emplace("image.from_bytes", [](OperationRequest& request) {
     std::string bytes = bytes_argument(request.args, "bytes");
     make_image(request, [bytes = std::move(bytes)] {
-      return image::decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+      return image::decode(
+          std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     });
   });
   // The one file a page may have read: an image, by path, regular files only.

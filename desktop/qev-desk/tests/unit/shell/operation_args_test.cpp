@@ -45,7 +45,8 @@ TEST(OperationArgs, ReadsWhatIsThereAndNamesWhatIsWrong) {
            Case{[&] { args.integer("big", 0, 10); },
                 "Invalid argument `big`: expected a whole number from 0 to 10"},
            Case{[&] { args.boolean("whole"); }, "Invalid argument `whole`: expected true or false"},
-           Case{[&] { args.texts("text"); }, "Invalid argument `text`: expected an array of strings"},
+           Case{[&] { args.texts("text"); },
+                "Invalid argument `text`: expected an array of strings"},
            Case{[&] { OperationArgs(R"({"list":["x",1]})").texts("list"); },
                 "Invalid argument `list`: expected an array of strings"},
            Case{[&] { OperationArgs(R"({"rid":0})").resource(); },
@@ -59,8 +60,7 @@ TEST(OperationArgs, ReadsWhatIsThereAndNamesWhatIsWrong) {
 TEST(OperationArgs, OnlyAnObjectOrNothingIsAnArgumentList) {
   EXPECT_EQ(refusal([] { OperationArgs(""); }), "accepted");
   for (auto text : {"[]", "3", "\"x\"", "{", "null"})
-    EXPECT_EQ(refusal([&] { OperationArgs{text}; }),
-              "Invalid arguments: expected a JSON object")
+    EXPECT_EQ(refusal([&] { OperationArgs{text}; }), "Invalid arguments: expected a JSON object")
         << text;
 }
 

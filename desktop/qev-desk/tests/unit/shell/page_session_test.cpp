@@ -63,7 +63,9 @@ TEST(PageResources, AFloodIsRefusedPerDocumentAndInTotal) {
   for (int document = 0; document < 3; ++document)
     for (std::size_t i = 0; i < PageResources::kPerDocument; ++i)
       if (resources.count("d" + std::to_string(document)) < PageResources::kPerDocument &&
-          refusal([&] { resources.add("d" + std::to_string(document), ResourceKind::image, nullptr); }) != "accepted")
+          refusal([&] {
+            resources.add("d" + std::to_string(document), ResourceKind::image, nullptr);
+          }) != "accepted")
         break;
   EXPECT_EQ(refusal([&] { resources.add("late", ResourceKind::image, nullptr); }),
             "Too many resources: the window's pages hold 16384; release some first");
