@@ -71,6 +71,14 @@ class BaseShell : public Shell {
   // hidden, or the theme change ("focus", "blur", "shown", "hidden", "theme";
   // "quit" the middle sends itself as the application starts to end).
   void application_event(std::string_view event, std::string_view payload_json = "null");
+  // The backend saw the window come on screen or leave it (mapped, unmapped,
+  // minimised, restored), or something that may have changed the theme. A
+  // toolkit reports more than changes (an unmap as the window is minimised, a
+  // theme renamed to another light one): pages hear "shown"/"hidden" and
+  // "theme" only when what they tell changed. The first theme seen is where
+  // changes count from.
+  void visibility_seen(bool shown);
+  void theme_seen(Theme theme);
 
  protected:
   bool is_main(std::string_view label) const { return label == config_.window.label; }
@@ -101,6 +109,8 @@ class BaseShell : public Shell {
   PageSession session_;
   bool loop_ended_ = false;
   int exit_status_ = 0;
+  bool window_shown_ = false;
+  std::optional<Theme> theme_;
 };
 
 }  // namespace qev::shell

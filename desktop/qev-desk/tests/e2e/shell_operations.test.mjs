@@ -320,10 +320,14 @@ describe("shell operations", { concurrency: false }, () => {
         document.body.append(frame);
         report({ done: true, results });
       })();`;
-      const { report } = await inDesk(script);
+      let outside;
+      const { report } = await inDesk(script, {
+        whileRunning: async () => {
+          outside = await waitFor("the outside frame's report", () => outsider.reports.find((r) => r.done), 60000);
+        },
+      });
       for (const name of closed)
         assert.deepEqual(report.results[name], { ok: false, value: `Command ${name} not allowed by ACL` }, name);
-      const outside = await waitFor("the outside frame's report", () => outsider.reports.find((r) => r.done), 30000);
       for (const name of granted)
         assert.equal(outside.answers[name], `Command ${name} not allowed by ACL`, name);
     } finally {

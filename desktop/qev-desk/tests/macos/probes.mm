@@ -25,6 +25,15 @@ NS_ASSUME_NONNULL_BEGIN
                                          WKURLSchemeHandler>
 @end
 
+@interface QEVProbeView : NSView
+@end
+
+@implementation QEVProbeView
+- (void)viewDidChangeEffectiveAppearance {
+  [super viewDidChangeEffectiveAppearance];
+}
+@end
+
 @implementation QEVProbeDelegates
 - (NSApplicationTerminateReply)applicationShouldTerminate:(NSApplication*)sender {
   return NSTerminateLater;
@@ -109,7 +118,8 @@ NS_ASSUME_NONNULL_BEGIN
   NSString* protocol = origin.protocol;
   NSString* host = origin.host;
   NSInteger port = origin.port;
-  replyHandler(body, port == 0 ? protocol : host);
+  BOOL top = message.frameInfo.isMainFrame;
+  replyHandler(body, port == 0 || top ? protocol : host);
 }
 - (void)webView:(WKWebView*)webView startURLSchemeTask:(id<WKURLSchemeTask>)task {
   NSURLRequest* request = task.request;
@@ -143,13 +153,25 @@ void probe_foundation(NSURL* url, id object) {
   NSNumber* flag = @NO;
   NSNumber* number = @(1.5);
   BOOL main_thread = [NSThread isMainThread];
+  BOOL same = [text isEqualToString:@"x"];
+  NSBundle* webkit = [NSBundle bundleWithIdentifier:@"com.apple.WebKit"];
+  id version = [webkit objectForInfoDictionaryKey:@"CFBundleShortVersionString"];
+  NSNotificationCenter* center = [NSNotificationCenter defaultCenter];
+  NSNotificationName name = @"";
+  id<NSObject> observer = [center addObserverForName:name
+                                              object:nil
+                                               queue:[NSOperationQueue mainQueue]
+                                          usingBlock:^(NSNotification* notification) {
+                                            (void)notification;
+                                          }];
+  [center removeObserver:observer];
   BOOL kind = [object isKindOfClass:[NSString class]];
   BOOL responds = [object respondsToSelector:NSSelectorFromString(@"description")];
   [object setValue:flag forKey:@"drawsBackground"];
   NSRect rect = NSMakeRect(0, 0, NSMakeSize(1, 1).width, NSZeroRect.size.height);
   NSPoint point = NSMakePoint(rect.origin.x, NSZeroPoint.y);
   (void)utf8, (void)length, (void)first, (void)count, (void)number, (void)main_thread, (void)kind,
-      (void)responds, (void)point;
+      (void)responds, (void)point, (void)same, (void)version;
 }
 
 void probe_appkit(NSWindow* window, NSView* view, NSEvent* event, UTType* type) {
@@ -197,7 +219,18 @@ void probe_appkit(NSWindow* window, NSView* view, NSEvent* event, UTType* type) 
   NSButton* minimize = [made standardWindowButton:NSWindowMiniaturizeButton];
   NSButton* zoom = [made standardWindowButton:NSWindowZoomButton];
   [close setFrameOrigin:close.superview.frame.origin];
-  BOOL states = made.isKeyWindow && made.isVisible && made.isZoomed && minimize && zoom;
+  BOOL states = made.isKeyWindow && made.isVisible && made.isZoomed && minimize && zoom &&
+                made.isMiniaturized && app.isHidden && view.isFlipped;
+  BOOL titled = (made.styleMask & NSWindowStyleMaskTitled) != 0;
+  BOOL floating = made.level > NSNormalWindowLevel;
+  CGFloat scale = made.backingScaleFactor;
+  NSAppearanceName look = [made.effectiveAppearance
+      bestMatchFromAppearancesWithNames:@[ NSAppearanceNameAqua, NSAppearanceNameDarkAqua ]];
+  NSPoint cursor = [NSEvent mouseLocation];
+  NSNotificationName events[] = {
+      NSApplicationDidBecomeActiveNotification, NSApplicationDidResignActiveNotification,
+      NSApplicationDidHideNotification,         NSApplicationDidUnhideNotification,
+      NSWindowDidMiniaturizeNotification,       NSWindowDidDeminiaturizeNotification};
   [made makeFirstResponder:made.contentView];
   [made makeKeyAndOrderFront:nil];
   [made orderFront:nil];
@@ -207,6 +240,9 @@ void probe_appkit(NSWindow* window, NSView* view, NSEvent* event, UTType* type) 
   if (NSWindow* sheet = made.attachedSheet) [made endSheet:sheet returnCode:NSModalResponseCancel];
   [made close];
   NSScreen* screen = window.screen ?: [NSScreen mainScreen] ?: [NSScreen screens].firstObject;
+  NSRect work = screen.visibleFrame;
+  CGFloat screen_scale = screen.backingScaleFactor;
+  NSString* screen_name = screen.localizedName;
 
   view.autoresizingMask = NSViewWidthSizable | NSViewHeightSizable;
   view.frame = view.bounds;
@@ -282,7 +318,8 @@ void probe_appkit(NSWindow* window, NSView* view, NSEvent* event, UTType* type) 
   [open cancel:nil];
   NSString* typed = alert.accessoryView ? ((NSTextField*)alert.accessoryView).stringValue : @"";
   (void)regular, (void)version, (void)states, (void)owner, (void)actions, (void)buttons,
-      (void)typed, (void)type;
+      (void)typed, (void)type, (void)titled, (void)floating, (void)scale, (void)look, (void)cursor,
+      (void)events, (void)work, (void)screen_scale, (void)screen_name;
 }
 
 void probe_webkit(QEVProbeDelegates* delegates, NSURL* url) {
@@ -308,6 +345,8 @@ void probe_webkit(QEVProbeDelegates* delegates, NSURL* url) {
          completionHandler:^(id _Nullable result, NSError* _Nullable error) {
            (void)result, (void)error;
          }];
+  [view evaluateJavaScript:@"" inFrame:nil inContentWorld:world completionHandler:nil];
+  view.inspectable = !view.isInspectable;
   (void)own, (void)shown, (void)navigation;
 }
 
@@ -330,6 +369,7 @@ void probe_system() {
 static_assert(POSIX_SPAWN_CLOEXEC_DEFAULT == 0x4000);
 static_assert(SO_NOSIGPIPE == 0x1022);
 static_assert(COMPRESSION_BROTLI == 0xB02);
+static_assert(NSNormalWindowLevel == 0);
 static_assert(COMPRESSION_STREAM_DECODE == 1);
 static_assert(COMPRESSION_STREAM_FINALIZE == 1);
 static_assert(COMPRESSION_STATUS_OK == 0 && COMPRESSION_STATUS_END == 1 &&

@@ -85,6 +85,7 @@ void GtkShell::create_main_window() {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
   g_signal_connect(view_, "script-dialog", G_CALLBACK(&on_script_dialog), this);
   g_signal_connect(view_, "print", G_CALLBACK(&on_print), this);
+  watch_application();
 
   main_window_created();
   // Service workers an earlier session's host left behind must never answer
@@ -104,8 +105,46 @@ void GtkShell::on_workers_cleared(GObject* manager, GAsyncResult* result, gpoint
   if (shell->view_) webkit_web_view_load_uri(shell->view_, shell->boot_page_url().c_str());
 }
 
+void GtkShell::watch_application() {
+  g_signal_connect(window_, "notify::is-active", G_CALLBACK(&GtkShell::on_active), this);
+  g_signal_connect(window_, "map-event", G_CALLBACK(&GtkShell::on_map_changed), this);
+  g_signal_connect(window_, "unmap-event", G_CALLBACK(&GtkShell::on_map_changed), this);
+  settings_ = gtk_widget_get_settings(window_);
+  g_signal_connect(settings_, "notify::gtk-theme-name", G_CALLBACK(&GtkShell::on_theme), this);
+  g_signal_connect(settings_, "notify::gtk-application-prefer-dark-theme",
+                   G_CALLBACK(&GtkShell::on_theme), this);
+  theme_seen(controls_.theme());
+}
+
+void GtkShell::stop_watching_application() {
+  g_signal_handlers_disconnect_by_func(window_, gpointer(&GtkShell::on_active), this);
+  g_signal_handlers_disconnect_by_func(window_, gpointer(&GtkShell::on_map_changed), this);
+  g_signal_handlers_disconnect_by_func(settings_, gpointer(&GtkShell::on_theme), this);
+  settings_ = nullptr;
+}
+
+void GtkShell::on_active(GObject*, GParamSpec*, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  shell->application_event(gtk_window_is_active(shell->window()) ? "focus" : "blur");
+}
+
+// A window manager unmaps a window it minimises, and maps it again before it
+// says it is restored: shown means mapped and not minimised.
+gboolean GtkShell::on_map_changed(GtkWidget*, GdkEvent* event, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  shell->mapped_ = event->type == GDK_MAP;
+  shell->visibility_seen(shell->mapped_ && !shell->minimized_);
+  return FALSE;
+}
+
+void GtkShell::on_theme(GObject*, GParamSpec*, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  shell->theme_seen(shell->controls_.theme());
+}
+
 void GtkShell::on_destroy(GtkWidget*, gpointer self) {
   auto* shell = static_cast<GtkShell*>(self);
+  shell->stop_watching_application();
   shell->main_window_destroyed([shell] {
     shell->window_ = nullptr;
     shell->view_ = nullptr;
@@ -122,6 +161,7 @@ gboolean GtkShell::on_state(GtkWidget*, GdkEventWindowState* event, gpointer sel
   shell->fullscreen_ = event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN;
   shell->minimized_ = event->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
   shell->above_ = event->new_window_state & GDK_WINDOW_STATE_ABOVE;
+  shell->visibility_seen(shell->mapped_ && !shell->minimized_);
   return FALSE;
 }
 

@@ -17,6 +17,7 @@ API_AVAILABLE(macos(10.11))
 
 API_AVAILABLE(macos(10.10))
 @interface WKFrameInfo : NSObject <NSCopying>
+@property(nonatomic, readonly, getter=isMainFrame) BOOL mainFrame;
 @property(nonatomic, readonly) WKSecurityOrigin* securityOrigin API_AVAILABLE(macos(10.11));
 @end
 
@@ -206,6 +207,13 @@ API_AVAILABLE(macos(10.10))
 - (nullable WKNavigation*)loadRequest:(NSURLRequest*)request;
 - (void)evaluateJavaScript:(NSString*)javaScriptString
          completionHandler:(void (^_Nullable)(_Nullable id, NSError* _Nullable error))completionHandler;
+- (void)evaluateJavaScript:(NSString*)javaScript
+                   inFrame:(nullable WKFrameInfo*)frame
+            inContentWorld:(WKContentWorld*)contentWorld
+         completionHandler:
+             (void (^_Nullable)(_Nullable id, NSError* _Nullable error))completionHandler
+    API_AVAILABLE(macos(11.0));
+@property(nonatomic, getter=isInspectable) BOOL inspectable API_AVAILABLE(macos(13.3));
 @end
 
 NS_ASSUME_NONNULL_END
