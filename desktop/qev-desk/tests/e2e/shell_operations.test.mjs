@@ -296,10 +296,10 @@ describe("shell operations", { concurrency: false }, () => {
     assert.doesNotMatch(stderr, /CRITICAL/);
   });
 
-  test("a page from an origin outside the list is refused every operation, and what the list keeps closed stays closed", async () => {
+  test("a page from an origin outside the list is refused every operation", async () => {
     const outsider = await startTestHost({
-      host: "127.0.0.2",
-      pageScript: `(async () => {
+      host: "127.0.0.9",
+      pageScript: `if (location.pathname === "/login") (async () => {
         const answers = {};
         for (const name of ${JSON.stringify(granted)}) {
           try { answers[name] = "answered " + JSON.stringify(await qev.invoke(name, {})); }
@@ -308,31 +308,29 @@ describe("shell operations", { concurrency: false }, () => {
         fetch("/report", { method: "POST", body: JSON.stringify({ done: true, answers }) });
       })();`,
     });
-    const closed = ["window.set_size", "window.set_position", "window.close", "window.create", "window.minimize",
-                    "window.set_fullscreen", "webview.create", "webview.close", "fs.read_file", "fs.write_file",
-                    "shell.open", "path.read_dir"];
+    const app = startApp(appEnvironment(display.display, { QEV_DESK_HOST: outsider.base }));
     try {
-      const script = `${pagePrelude}
-      if (inApp) (async () => {
-        for (const name of ${JSON.stringify(closed)}) await step(name, name, { width: 10, height: 10, path: "/etc/passwd" });
-        const frame = document.createElement("iframe");
-        frame.src = ${JSON.stringify(outsider.base + "/outside")};
-        document.body.append(frame);
-        report({ done: true, results });
-      })();`;
-      let outside;
-      const { report } = await inDesk(script, {
-        whileRunning: async () => {
-          outside = await waitFor("the outside frame's report", () => outsider.reports.find((r) => r.done), 60000);
-        },
-      });
-      for (const name of closed)
-        assert.deepEqual(report.results[name], { ok: false, value: `Command ${name} not allowed by ACL` }, name);
+      const outside = await waitFor("the outside page's report", () => outsider.reports.find((r) => r.done), 60000);
       for (const name of granted)
         assert.equal(outside.answers[name], `Command ${name} not allowed by ACL`, name);
     } finally {
+      await stopProcess(app.child, "SIGKILL");
       await outsider.stop();
     }
+  });
+
+  test("what the list keeps closed stays closed for an admitted page", async () => {
+    const closed = ["window.set_size", "window.set_position", "window.close", "window.create", "window.minimize",
+                    "window.set_fullscreen", "webview.create", "webview.close", "fs.read_file", "fs.write_file",
+                    "shell.open", "path.read_dir"];
+    const script = `${pagePrelude}
+    if (inApp) (async () => {
+      for (const name of ${JSON.stringify(closed)}) await step(name, name, { width: 10, height: 10, path: "/etc/passwd" });
+      report({ done: true, results });
+    })();`;
+    const { report } = await inDesk(script);
+    for (const name of closed)
+      assert.deepEqual(report.results[name], { ok: false, value: `Command ${name} not allowed by ACL` }, name);
   });
 
   test("hostile arguments are refused clearly, the window answers throughout and nothing stays behind the page", async () => {
