@@ -90,10 +90,17 @@ API_AVAILABLE(macos(10.13))
 - (void)webView:(WKWebView*)webView stopURLSchemeTask:(id<WKURLSchemeTask>)urlSchemeTask;
 @end
 
+// WKWebsiteDataStore
+API_AVAILABLE(macos(10.11))
+@interface WKWebsiteDataStore : NSObject
++ (WKWebsiteDataStore*)defaultDataStore;
+@end
+
 // WKWebViewConfiguration
 API_AVAILABLE(macos(10.10))
 @interface WKWebViewConfiguration : NSObject <NSCopying>
 @property(nonatomic, strong) WKUserContentController* userContentController;
+@property(nonatomic, strong) WKWebsiteDataStore* websiteDataStore API_AVAILABLE(macos(10.11));
 - (void)setURLSchemeHandler:(nullable id<WKURLSchemeHandler>)urlSchemeHandler
                forURLScheme:(NSString*)urlScheme API_AVAILABLE(macos(10.13));
 @end
