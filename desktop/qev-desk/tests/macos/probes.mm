@@ -325,6 +325,7 @@ void probe_appkit(NSWindow* window, NSView* view, NSEvent* event, UTType* type) 
 void probe_webkit(QEVProbeDelegates* delegates, NSURL* url) {
   WKWebViewConfiguration* configuration = [[WKWebViewConfiguration alloc] init];
   [configuration setURLSchemeHandler:delegates forURLScheme:@"qev"];
+  configuration.websiteDataStore = [WKWebsiteDataStore defaultDataStore];
   WKUserContentController* content = configuration.userContentController;
   WKContentWorld* world = [WKContentWorld worldWithName:@"qev-bridge"];
   [content

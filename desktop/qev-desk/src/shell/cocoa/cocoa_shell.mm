@@ -7,6 +7,7 @@
 
 #include "model/web_policy.hpp"
 #include "model/window_geometry.hpp"
+#include "shell/cocoa/cocoa_settings.hpp"
 #include "shell/page_bridge.hpp"
 
 using qev::shell::cocoa::CocoaShell;
@@ -236,6 +237,7 @@ void CocoaShell::create_main_window() {
   window_.delegate = window_delegate_;
 
   WKWebViewConfiguration* configuration = [[WKWebViewConfiguration alloc] init];
+  apply_configuration_settings(configuration);
   register_schemes(*this, configuration);
   WKUserContentController* content = configuration.userContentController;
   for (std::string_view source : page_scripts()) {

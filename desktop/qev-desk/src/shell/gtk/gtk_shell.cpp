@@ -6,6 +6,7 @@
 
 #include "core/exit_cleanup.hpp"
 #include "model/web_policy.hpp"
+#include "shell/gtk/gtk_settings.hpp"
 #include "shell/page_bridge.hpp"
 
 namespace qev::shell::gtk {
@@ -52,7 +53,7 @@ void GtkShell::create_main_window() {
   box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_container_add(GTK_CONTAINER(window_), box_);
 
-  WebKitWebContext* context = webkit_web_context_new();
+  WebKitWebContext* context = new_web_context(config());
   register_schemes(*this, context);
   g_signal_connect(context, "download-started", G_CALLBACK(&GtkShell::on_download_started), this);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -68,11 +69,7 @@ void GtkShell::create_main_window() {
                                        "user-content-manager", content, nullptr));
   g_object_unref(content);
   g_object_unref(context);
-  WebKitSettings* settings = webkit_web_view_get_settings(view_);
-  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
-  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
-  webkit_settings_set_hardware_acceleration_policy(settings,
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  apply_view_settings(webkit_web_view_get_settings(view_));
   app::UnitRgba background = app::unit_rgba(def.background);
   GdkRGBA rgba{background.red, background.green, background.blue, background.alpha};
   webkit_web_view_set_background_color(view_, &rgba);

@@ -91,6 +91,12 @@ API_AVAILABLE(macos(10.13))
 - (void)webView:(WKWebView*)webView stopURLSchemeTask:(id<WKURLSchemeTask>)urlSchemeTask;
 @end
 
+// WKWebsiteDataStore
+API_AVAILABLE(macos(10.11))
+@interface WKWebsiteDataStore : NSObject
++ (WKWebsiteDataStore*)defaultDataStore;
+@end
+
 // WKWebViewConfiguration
 API_AVAILABLE(macos(10.10))
 // WKWebsiteDataStore
