@@ -92,14 +92,6 @@ API_AVAILABLE(macos(10.13))
 @end
 
 // WKWebsiteDataStore
-API_AVAILABLE(macos(10.11))
-@interface WKWebsiteDataStore : NSObject
-+ (WKWebsiteDataStore*)defaultDataStore;
-@end
-
-// WKWebViewConfiguration
-API_AVAILABLE(macos(10.10))
-// WKWebsiteDataStore
 #define WK_EXTERN extern "C"
 WK_EXTERN NSString* const WKWebsiteDataTypeFetchCache API_AVAILABLE(macos(10.13.4));
 WK_EXTERN NSString* const WKWebsiteDataTypeServiceWorkerRegistrations
@@ -113,6 +105,8 @@ API_AVAILABLE(macos(10.11))
         completionHandler:(void (^)(void))completionHandler;
 @end
 
+// WKWebViewConfiguration
+API_AVAILABLE(macos(10.10))
 @interface WKWebViewConfiguration : NSObject <NSCopying>
 @property(nonatomic, strong) WKUserContentController* userContentController;
 @property(nonatomic, strong) WKWebsiteDataStore* websiteDataStore API_AVAILABLE(macos(10.11));
