@@ -9,7 +9,9 @@
 
 #include "shell/main_queue.hpp"
 #include "shell/page_session.hpp"
+#include "shell/page_trays.hpp"
 #include "shell/shell.hpp"
+#include "shell/tray_controls.hpp"
 #include "shell/window_controls.hpp"
 
 namespace qev::shell {
@@ -56,6 +58,9 @@ class BaseShell : public Shell {
 
   // The operations pages call on the window.
   virtual WindowControls& window_controls() = 0;
+  // The tray icons pages make, and the window's store of them.
+  virtual TrayControls& tray_controls() = 0;
+  PageTrays& trays() { return trays_; }
 
   // Main thread. The documents of the window's pages and what they hold.
   PageSession& session() { return session_; }
@@ -95,6 +100,8 @@ class BaseShell : public Shell {
   void documents_ended();
 
   std::function<void()> dismiss_open_dialog_;
+  // Before the session: its tray icons go before their store and folder.
+  PageTrays trays_;
   PageSession session_;
   bool loop_ended_ = false;
   int exit_status_ = 0;

@@ -12,6 +12,7 @@ const OperationTable& operations() {
     add_application_operations(built);
     add_event_operations(built);
     add_resource_operations(built);
+    add_tray_operations(built);
     add_webview_operations(built);
     add_window_operations(built);
     add_dialog_operations(built);
