@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/paths.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/page_session.hpp"
 #include "shell/page_trays.hpp"
@@ -61,6 +62,8 @@ class BaseShell : public Shell {
   // The tray icons pages make, and the window's store of them.
   virtual TrayControls& tray_controls() = 0;
   PageTrays& trays() { return trays_; }
+  // What the standard folders are computed from on this platform.
+  virtual paths::FolderEnvironment folder_environment() const = 0;
 
   // Main thread. The documents of the window's pages and what they hold.
   PageSession& session() { return session_; }

@@ -11,6 +11,8 @@ const OperationTable& operations() {
     OperationTable built;
     add_application_operations(built);
     add_event_operations(built);
+    add_image_operations(built);
+    add_path_operations(built);
     add_resource_operations(built);
     add_tray_operations(built);
     add_webview_operations(built);

@@ -2,6 +2,7 @@
 // declarations hang together; compiled against the real SDK on a Mac it shows
 // where they drifted from Apple's: each use pins the types we declared.
 #import <AppKit/AppKit.h>
+#include <ImageIO/ImageIO.h>
 #import <UniformTypeIdentifiers/UniformTypeIdentifiers.h>
 #import <WebKit/WebKit.h>
 #include <compression.h>
@@ -390,6 +391,42 @@ void probe_child_processes_and_decoding(posix_spawn_file_actions_t* actions,
   status = compression_stream_process(&stream, COMPRESSION_STREAM_FINALIZE);
   status = compression_stream_destroy(&stream);
   (void)inherit, (void)chdir, (void)flags, (void)status;
+}
+
+static_assert(kCFNumberSInt64Type == 4);
+static_assert(kCGImageAlphaPremultipliedLast == 1);
+static_assert(kCGBitmapByteOrder32Big == (4 << 12));
+static_assert(kCGImageStatusComplete == 0 && kCGImageStatusIncomplete == -1 &&
+              kCGImageStatusUnexpectedEOF == -5);
+
+void probe_image_io(const uint8_t* bytes, CFIndex length) {
+  CFDataRef data = CFDataCreateWithBytesNoCopy(nullptr, bytes, length, kCFAllocatorNull);
+  if (!data) return;
+  CGImageSourceRef source = CGImageSourceCreateWithData(data, nullptr);
+  if (!source) return;
+  CFDictionaryRef properties = CGImageSourceCopyPropertiesAtIndex(source, 0, nullptr);
+  int64_t width = 0;
+  if (properties) {
+    const void* value = CFDictionaryGetValue(properties, kCGImagePropertyPixelWidth);
+    const void* height = CFDictionaryGetValue(properties, kCGImagePropertyPixelHeight);
+    Boolean read =
+        value && CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt64Type, &width);
+    (void)height, (void)read;
+    CFRelease(properties);
+  }
+  CGImageRef image = CGImageSourceCreateImageAtIndex(source, 0, nullptr);
+  CGColorSpaceRef srgb = CGColorSpaceCreateWithName(kCGColorSpaceSRGB);
+  CGBitmapInfo info =
+      static_cast<CGBitmapInfo>(kCGImageAlphaPremultipliedLast) | kCGBitmapByteOrder32Big;
+  CGContextRef context = CGBitmapContextCreate(nullptr, 1, 1, 8, 4, srgb, info);
+  CGContextDrawImage(context, CGRect{{0, 0}, {1, 1}}, image);
+  CGImageSourceStatus status = CGImageSourceGetStatusAtIndex(source, 0);
+  CGContextRelease(context);
+  CGColorSpaceRelease(srgb);
+  CGImageRelease(image);
+  CFRelease(source);
+  CFRelease(data);
+  (void)status;
 }
 
 // The raw AppKit values the core hard-codes, against the SDK's own: on a Mac

@@ -68,6 +68,7 @@ class CocoaShell final : public BaseShell {
   glass::AppKit* _Nullable appkit(std::string_view label) override;
   WindowControls& window_controls() override { return controls_; }
   TrayControls& tray_controls() override { return tray_controls_; }
+  paths::FolderEnvironment folder_environment() const override;
 
   // Events the window, web-view and application delegates forward, on the
   // main thread.

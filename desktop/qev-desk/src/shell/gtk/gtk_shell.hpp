@@ -85,6 +85,7 @@ class GtkShell final : public BaseShell {
   glass::AppKit* appkit(std::string_view label) override;
   WindowControls& window_controls() override { return controls_; }
   TrayControls& tray_controls() override { return tray_controls_; }
+  paths::FolderEnvironment folder_environment() const override;
 
   GtkWindow* window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
   WebKitWebView* view() const { return view_; }
