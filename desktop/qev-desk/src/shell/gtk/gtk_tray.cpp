@@ -1,8 +1,11 @@
 #include <libayatana-appindicator/app-indicator.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "core/image.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/operation_error.hpp"
 #include "shell/tray_icon_folder.hpp"
@@ -34,11 +37,32 @@ bool session_bus_answers() {
   return true;
 }
 
-// Indicator ids name the icon to the panel: unique in the process and
-// among the application's runs.
-std::string next_indicator_id() {
+// Indicator ids and icon names: unique in the process and among the
+// application's runs. A changed picture gets a new name, as panels keep
+// what they loaded under a name.
+std::string unique_name(std::string_view kind) {
   static unsigned made = 0;
-  return "qev-desk-" + std::to_string(::getpid()) + "-" + std::to_string(++made);
+  return "qev-desk-" + std::string(kind) + "-" + std::to_string(::getpid()) + "-" +
+         std::to_string(++made);
+}
+
+std::vector<std::uint8_t> png_of(const image::Image& picture) {
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_data(picture.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, int(picture.width),
+                               int(picture.height), int(picture.width) * 4, nullptr, nullptr);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  GError* error = nullptr;
+  bool saved = gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", &error, nullptr);
+  g_object_unref(pixbuf);
+  if (!saved) {
+    std::string reason = error ? error->message : "unknown error";
+    if (error) g_error_free(error);
+    throw OperationError("Could not encode the tray icon: " + reason);
+  }
+  std::vector<std::uint8_t> png(buffer, buffer + size);
+  g_free(buffer);
+  return png;
 }
 
 // One application indicator. The panel opens its menu on a click and reports
@@ -48,7 +72,7 @@ class Indicator final : public NativeTray {
  public:
   explicit Indicator(TrayIconFolder& own_folder)
       : own_folder_(own_folder),
-        indicator_(app_indicator_new(next_indicator_id().c_str(), "",
+        indicator_(app_indicator_new(unique_name("tray").c_str(), "",
                                      APP_INDICATOR_CATEGORY_APPLICATION_STATUS)),
         // The panel shows no indicator without a menu.
         menu_(GTK_WIDGET(g_object_ref_sink(gtk_menu_new()))) {
@@ -62,7 +86,9 @@ class Indicator final : public NativeTray {
     g_object_unref(menu_);
   }
 
+  // The picture changes first: when its file cannot be written, nothing has.
   void show(const TrayLook& look) override {
+    if (look.icon != shown_icon_ || look.icon_folder != shown_folder_) show_icon(look);
     app_indicator_set_label(indicator_, look.title.value_or("").c_str(), "");
     // What a panel shows on hover is the indicator's title.
     app_indicator_set_title(indicator_, look.tooltip.value_or("").c_str());
@@ -71,9 +97,41 @@ class Indicator final : public NativeTray {
   }
 
  private:
+  // Panels read the picture from a file: a new one in the folder for each
+  // picture, the one before removed once it is shown.
+  void show_icon(const TrayLook& look) {
+    std::unique_ptr<proc::ExitFile> file;
+    std::string name;
+    if (look.icon) {
+      std::string folder = icon_folder(look);
+      name = unique_name("icon");
+      auto written = write_icon_file(folder, name + ".png", png_of(*look.icon));
+      if (auto* error = std::get_if<SysError>(&written))
+        throw OperationError("Could not write the tray icon file in " + folder + ": " +
+                             error->text());
+      file = std::move(std::get<std::unique_ptr<proc::ExitFile>>(written));
+      app_indicator_set_icon_theme_path(indicator_, folder.c_str());
+    }
+    app_indicator_set_icon_full(indicator_, name.c_str(), "");
+    icon_file_ = std::move(file);
+    shown_icon_ = look.icon;
+    shown_folder_ = look.icon_folder;
+  }
+
+  std::string icon_folder(const TrayLook& look) {
+    if (look.icon_folder) return *look.icon_folder;
+    auto own = own_folder_.path();
+    if (auto* error = std::get_if<SysError>(&own))
+      throw OperationError("Could not make a folder for tray icon files: " + error->text());
+    return std::get<std::string>(own);
+  }
+
   TrayIconFolder& own_folder_;
   AppIndicator* indicator_;
   GtkWidget* menu_;
+  std::shared_ptr<const image::Image> shown_icon_;
+  std::optional<std::string> shown_folder_;
+  std::unique_ptr<proc::ExitFile> icon_file_;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "core/image.hpp"
 #include "fake_backend.hpp"
 #include "shell/operations.hpp"
 #include "shell/tray_icon_folder.hpp"
@@ -149,6 +150,26 @@ TEST_F(TrayOperationsTest, SettersChangeOneThingEach) {
     EXPECT_EQ(run(c.name, with_rid(rid, c.args)), "null") << c.name << " " << c.args;
     EXPECT_TRUE(c.shows(trays.icons[0]->look)) << c.name << " " << c.args;
   }
+}
+
+TEST_F(TrayOperationsTest, IconsAreThePagesOwnImages) {
+  auto picture = std::make_shared<image::Image>(image::Image{1, 1, {1, 2, 3, 4}});
+  auto& resources = backend.session().resources();
+  backend.document_started("frame", false);
+  int mine = int(resources.add("page", shell::ResourceKind::image, picture));
+  int theirs = int(resources.add("frame", shell::ResourceKind::image, picture));
+
+  int rid = make(R"({"icon":)" + std::to_string(mine) + "}");
+  EXPECT_EQ(trays.icons[0]->look.icon, picture);
+  EXPECT_EQ(run("tray.set_icon", with_rid(rid, R"("icon":null)")), "null");
+  EXPECT_EQ(trays.icons[0]->look.icon, nullptr);
+  EXPECT_EQ(run("tray.set_icon", with_rid(rid, R"("icon":)" + std::to_string(mine))), "null");
+  EXPECT_EQ(trays.icons[0]->look.icon, picture);
+  EXPECT_EQ(run("tray.set_icon", with_rid(rid, R"("icon":)" + std::to_string(theirs))),
+            "refused: Unknown resource " + std::to_string(theirs) +
+                ": this page holds no resource with that id");
+  EXPECT_EQ(run("resources.close", with_rid(mine, "")), "null");
+  EXPECT_EQ(trays.icons[0]->look.icon, picture) << "the icon keeps the picture it shows";
 }
 
 TEST_F(TrayOperationsTest, RefusedChangesLeaveTheIconAsItWas) {
