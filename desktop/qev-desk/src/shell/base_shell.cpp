@@ -1,5 +1,6 @@
 #include "shell/base_shell.hpp"
 
+#include <cstdlib>
 #include <future>
 #include <memory>
 
@@ -9,7 +10,12 @@
 namespace qev::shell {
 
 BaseShell::BaseShell(const Config& config, Handlers handlers, ScheduleDrain schedule)
-    : config_(config), handlers_(std::move(handlers)), queue_(schedule) {}
+    : config_(config),
+      handlers_(std::move(handlers)),
+      queue_(schedule),
+      trays_(tray_icon_parent(&std::getenv), [this](const TrayClick& click) {
+        emit_to_pages(ListenerKind::page_event, "tray", tray_click_json(click));
+      }) {}
 
 std::string BaseShell::boot_page_url() const {
   return std::string(app::kAppOrigin) + "/" + config_.window.page;

@@ -10,7 +10,9 @@
 #include "core/paths.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/page_session.hpp"
+#include "shell/page_trays.hpp"
 #include "shell/shell.hpp"
+#include "shell/tray_controls.hpp"
 #include "shell/window_controls.hpp"
 
 namespace qev::shell {
@@ -57,6 +59,9 @@ class BaseShell : public Shell {
 
   // The operations pages call on the window.
   virtual WindowControls& window_controls() = 0;
+  // The tray icons pages make, and the window's store of them.
+  virtual TrayControls& tray_controls() = 0;
+  PageTrays& trays() { return trays_; }
   // What the standard folders are computed from on this platform.
   virtual paths::FolderEnvironment folder_environment() const = 0;
 
@@ -106,6 +111,8 @@ class BaseShell : public Shell {
   void documents_ended();
 
   std::function<void()> dismiss_open_dialog_;
+  // Before the session: its tray icons go before their store and folder.
+  PageTrays trays_;
   PageSession session_;
   bool loop_ended_ = false;
   int exit_status_ = 0;

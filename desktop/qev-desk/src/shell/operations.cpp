@@ -14,6 +14,7 @@ const OperationTable& operations() {
     add_image_operations(built);
     add_path_operations(built);
     add_resource_operations(built);
+    add_tray_operations(built);
     add_webview_operations(built);
     add_window_operations(built);
     add_dialog_operations(built);

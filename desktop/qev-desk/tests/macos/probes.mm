@@ -322,6 +322,40 @@ void probe_appkit(NSWindow* window, NSView* view, NSEvent* event, UTType* type) 
       (void)events, (void)work, (void)screen_scale, (void)screen_name;
 }
 
+void probe_status_items(id target, NSMenu* menu) {
+  NSStatusItem* item =
+      [NSStatusBar.systemStatusBar statusItemWithLength:NSVariableStatusItemLength];
+  NSStatusBarButton* button = item.button;
+  button.target = target;
+  button.action = @selector(hide:);
+  NSInteger previous = [button sendActionOn:NSEventMaskLeftMouseUp | NSEventMaskRightMouseUp];
+  button.title = @"";
+  button.toolTip = nil;
+  NSBitmapImageRep* pixels =
+      [[NSBitmapImageRep alloc] initWithBitmapDataPlanes:nullptr
+                                              pixelsWide:1
+                                              pixelsHigh:1
+                                           bitsPerSample:8
+                                         samplesPerPixel:4
+                                                hasAlpha:YES
+                                                isPlanar:NO
+                                          colorSpaceName:NSDeviceRGBColorSpace
+                                            bitmapFormat:NSBitmapFormatAlphaNonpremultiplied
+                                             bytesPerRow:4
+                                            bitsPerPixel:32];
+  unsigned char* bytes = pixels.bitmapData;
+  NSImage* image = [[NSImage alloc] initWithSize:NSMakeSize(18, 18)];
+  if (pixels) [image addRepresentation:pixels];
+  [image setTemplate:!image.isTemplate];
+  button.image = image;
+  item.menu = menu;
+  item.visible = !item.isVisible;
+  NSEvent* event = [NSApplication sharedApplication].currentEvent;
+  BOOL right = event.type == NSEventTypeRightMouseUp;
+  [NSStatusBar.systemStatusBar removeStatusItem:item];
+  (void)previous, (void)bytes, (void)right;
+}
+
 void probe_webkit(QEVProbeDelegates* delegates, NSURL* url) {
   WKWebViewConfiguration* configuration = [[WKWebViewConfiguration alloc] init];
   [configuration setURLSchemeHandler:delegates forURLScheme:@"qev"];
@@ -369,6 +403,9 @@ void probe_system() {
 // The raw values our declarations give, which the real SDK must agree with.
 static_assert(POSIX_SPAWN_CLOEXEC_DEFAULT == 0x4000);
 static_assert(SO_NOSIGPIPE == 0x1022);
+static_assert(NSEventTypeLeftMouseUp == 2 && NSEventTypeRightMouseUp == 4);
+static_assert(NSEventMaskLeftMouseUp == 1ULL << 2 && NSEventMaskRightMouseUp == 1ULL << 4);
+static_assert(NSBitmapFormatAlphaNonpremultiplied == 1 << 1);
 static_assert(COMPRESSION_BROTLI == 0xB02);
 static_assert(NSNormalWindowLevel == 0);
 static_assert(COMPRESSION_STREAM_DECODE == 1);

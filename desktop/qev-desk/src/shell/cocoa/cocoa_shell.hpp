@@ -64,6 +64,14 @@ class CocoaWindowControls final : public WindowControls {
   CocoaShell& shell_;
 };
 
+// Tray icons as status items in the menu bar. Icon files are a Linux
+// matter: the Mac hands the pixels over directly.
+class CocoaTrayControls final : public TrayControls {
+ public:
+  std::unique_ptr<NativeTray> create(const TrayLook& look, TrayIconFolder& own_folder,
+                                     std::function<void(TrayButton)> clicked) override;
+};
+
 // The macOS backend: one AppKit window holding a WKWebView; the menu lives in
 // the menu bar. Objective-C delegates only forward to this class.
 class CocoaShell final : public BaseShell {
@@ -80,6 +88,7 @@ class CocoaShell final : public BaseShell {
   bool install_menu(const menu::MenuBar& menu) override;
   glass::AppKit* _Nullable appkit(std::string_view label) override;
   WindowControls& window_controls() override { return controls_; }
+  TrayControls& tray_controls() override { return tray_controls_; }
   paths::FolderEnvironment folder_environment() const override;
 
   // Events the window, web-view and application delegates forward, on the
@@ -112,6 +121,7 @@ class CocoaShell final : public BaseShell {
   void report_visibility();
 
   CocoaWindowControls controls_{*this};
+  CocoaTrayControls tray_controls_;
   NSWindow* _Nullable window_ = nil;
   WKWebView* _Nullable view_ = nil;
   // AppKit and WebKit hold their delegates and menu targets weakly: the shell keeps them.

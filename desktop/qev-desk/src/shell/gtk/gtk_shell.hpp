@@ -58,6 +58,17 @@ class GtkWindowControls final : public WindowControls {
   GtkShell& shell_;
 };
 
+// Tray icons as application indicators (libayatana-appindicator), shown
+// where a session bus and a panel take them.
+class GtkTrayControls final : public TrayControls {
+ public:
+  std::unique_ptr<NativeTray> create(const TrayLook& look, TrayIconFolder& own_folder,
+                                     std::function<void(TrayButton)> clicked) override;
+
+ private:
+  std::optional<bool> has_session_bus_;
+};
+
 // The Linux backend: one GTK window holding a menu bar and a WebKitGTK view.
 class GtkShell final : public BaseShell {
  public:
@@ -73,6 +84,7 @@ class GtkShell final : public BaseShell {
   bool install_menu(const menu::MenuBar& menu) override;
   glass::AppKit* appkit(std::string_view label) override;
   WindowControls& window_controls() override { return controls_; }
+  TrayControls& tray_controls() override { return tray_controls_; }
   paths::FolderEnvironment folder_environment() const override;
 
   GtkWindow* window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
@@ -107,6 +119,7 @@ class GtkShell final : public BaseShell {
   static void on_workers_cleared(GObject* manager, GAsyncResult* result, gpointer self);
 
   GtkWindowControls controls_{*this};
+  GtkTrayControls tray_controls_;
   GtkWidget* window_ = nullptr;
   GtkWidget* box_ = nullptr;
   GtkWidget* menubar_ = nullptr;

@@ -51,6 +51,7 @@ void add_event_operations(OperationTable& table);
 void add_image_operations(OperationTable& table);
 void add_path_operations(OperationTable& table);
 void add_resource_operations(OperationTable& table);
+void add_tray_operations(OperationTable& table);
 void add_webview_operations(OperationTable& table);
 void add_window_operations(OperationTable& table);
 void add_dialog_operations(OperationTable& table);

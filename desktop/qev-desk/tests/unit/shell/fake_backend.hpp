@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "shell/base_shell.hpp"
@@ -81,6 +82,44 @@ class FakeWindow : public shell::WindowControls {
   }
 };
 
+// Tray icons as the backend is asked to show them, in the order made; each
+// stays listed after it is taken off the screen.
+class FakeTrays : public shell::TrayControls {
+ public:
+  struct Icon {
+    shell::TrayLook look;
+    bool on_screen = true;
+    std::function<void(shell::TrayButton)> click;
+  };
+  std::vector<std::shared_ptr<Icon>> icons;
+  bool no_tray_place = false;
+  std::optional<std::string> refuse;  // the error the next show gives
+
+  std::unique_ptr<shell::NativeTray> create(
+      const shell::TrayLook& look, shell::TrayIconFolder&,
+      std::function<void(shell::TrayButton)> clicked) override {
+    if (no_tray_place) return nullptr;
+    auto icon = std::make_shared<Icon>(Icon{{}, true, std::move(clicked)});
+    auto native = std::make_unique<Native>(*this, icon);
+    native->show(look);
+    icons.push_back(icon);
+    return native;
+  }
+
+ private:
+  struct Native : shell::NativeTray {
+    Native(FakeTrays& trays, std::shared_ptr<Icon> icon) : trays(trays), icon(std::move(icon)) {}
+    ~Native() override { icon->on_screen = false; }
+    void show(const shell::TrayLook& look) override {
+      if (auto error = std::exchange(trays.refuse, std::nullopt))
+        throw shell::OperationError(*error);
+      icon->look = look;
+    }
+    FakeTrays& trays;
+    std::shared_ptr<Icon> icon;
+  };
+};
+
 // The shared middle over a backend that records the primitives it is asked
 // for. Its queue drains only when the test says so, on the test's thread.
 class FakeBackend : public shell::BaseShell {
@@ -90,6 +129,7 @@ class FakeBackend : public shell::BaseShell {
 
   std::vector<std::string> log;  // primitives in the order asked
   FakeWindow window;
+  FakeTrays native_trays;
   std::function<void(std::optional<std::string>)> answer_picker;
   static inline int drains_scheduled = 0;
 
@@ -102,6 +142,7 @@ class FakeBackend : public shell::BaseShell {
   bool install_menu(const menu::MenuBar&) override { return true; }
   glass::AppKit* appkit(std::string_view) override { return nullptr; }
   shell::WindowControls& window_controls() override { return window; }
+  shell::TrayControls& tray_controls() override { return native_trays; }
   paths::FolderEnvironment folder_environment() const override {
     return {paths::Platform::mac, "/Users/producer", "show.example.desk",
             [](std::string_view name) -> std::optional<std::string> {

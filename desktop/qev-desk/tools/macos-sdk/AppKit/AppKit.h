@@ -6,7 +6,7 @@
 
 NS_ASSUME_NONNULL_BEGIN
 
-@class NSWindow, NSView, NSMenu, NSMenuItem, NSEvent, NSScreen, NSColor, NSButton;
+@class NSWindow, NSView, NSMenu, NSMenuItem, NSEvent, NSScreen, NSColor, NSButton, NSImage;
 
 // NSAppearance
 typedef NSString* NSAppearanceName;
@@ -68,6 +68,7 @@ typedef NS_ENUM(NSUInteger, NSApplicationTerminateReply){
 - (void)unhideAllApplications:(nullable id)sender;
 - (void)orderFrontStandardAboutPanel:(nullable id)sender;
 @property(getter=isHidden, readonly) BOOL hidden;
+@property(nullable, readonly, strong) NSEvent* currentEvent;
 @end
 
 APPKIT_EXTERN NSNotificationName const NSApplicationDidBecomeActiveNotification;
@@ -99,11 +100,15 @@ typedef NS_ENUM(NSInteger, NSWindowOrderingMode){
 // NSEvent
 typedef NS_ENUM(NSUInteger, NSEventType){
     NSEventTypeLeftMouseDown = 1,
+    NSEventTypeLeftMouseUp = 2,
+    NSEventTypeRightMouseUp = 4,
     NSEventTypeApplicationDefined = 15,
 };
 
 typedef NS_OPTIONS(unsigned long long, NSEventMask){
     NSEventMaskLeftMouseDown = 1ULL << NSEventTypeLeftMouseDown,
+    NSEventMaskLeftMouseUp = 1ULL << NSEventTypeLeftMouseUp,
+    NSEventMaskRightMouseUp = 1ULL << NSEventTypeRightMouseUp,
 };
 
 typedef NS_OPTIONS(NSUInteger, NSEventModifierFlags){
@@ -116,6 +121,7 @@ typedef NS_OPTIONS(NSUInteger, NSEventModifierFlags){
 @class NSGraphicsContext;
 
 @interface NSEvent : NSObject <NSCopying>
+@property(readonly) NSEventType type;
 @property(nullable, readonly, weak) NSWindow* window;
 @property(class, readonly) NSUInteger pressedMouseButtons API_AVAILABLE(macos(10.6));
 @property(class, readonly) NSPoint mouseLocation;
@@ -162,6 +168,7 @@ typedef NS_OPTIONS(NSUInteger, NSAutoresizingMaskOptions){
 @property(readonly, getter=isFlipped) BOOL flipped;
 - (void)viewDidChangeEffectiveAppearance API_AVAILABLE(macos(10.14));
 @property NSAutoresizingMaskOptions autoresizingMask;
+@property(nullable, copy) NSString* toolTip;
 - (void)setFrameOrigin:(NSPoint)newOrigin;
 - (void)addSubview:(NSView*)view;
 - (void)addSubview:(NSView*)view
@@ -172,9 +179,14 @@ typedef NS_OPTIONS(NSUInteger, NSAutoresizingMaskOptions){
 // NSControl, NSButton, NSTextField
 @interface NSControl : NSView
 @property(copy) NSString* stringValue;
+@property(nullable, weak) id target;
+@property(nullable) SEL action;
+- (NSInteger)sendActionOn:(NSEventMask)mask;
 @end
 
 @interface NSButton : NSControl
+@property(copy) NSString* title;
+@property(nullable, strong) NSImage* image;
 @end
 
 @interface NSTextField : NSControl
@@ -366,6 +378,60 @@ API_AVAILABLE(macos(26.0))
 @property CGFloat cornerRadius;
 @property(nullable, copy) NSColor* tintColor;
 @property NSGlassEffectViewStyle style;
+@end
+
+// NSImage, NSBitmapImageRep
+typedef NSString* NSColorSpaceName;
+APPKIT_EXTERN NSColorSpaceName const NSDeviceRGBColorSpace;
+
+typedef NS_OPTIONS(NSUInteger, NSBitmapFormat){
+    NSBitmapFormatAlphaFirst = 1 << 0,
+    NSBitmapFormatAlphaNonpremultiplied = 1 << 1,
+};
+
+@interface NSImageRep : NSObject <NSCopying>
+@end
+
+@interface NSBitmapImageRep : NSImageRep
+- (nullable instancetype)initWithBitmapDataPlanes:(unsigned char* _Nullable* _Nullable)planes
+                                       pixelsWide:(NSInteger)width
+                                       pixelsHigh:(NSInteger)height
+                                    bitsPerSample:(NSInteger)bps
+                                  samplesPerPixel:(NSInteger)spp
+                                         hasAlpha:(BOOL)alpha
+                                         isPlanar:(BOOL)isPlanar
+                                   colorSpaceName:(NSColorSpaceName)colorSpaceName
+                                     bitmapFormat:(NSBitmapFormat)bitmapFormat
+                                      bytesPerRow:(NSInteger)rBytes
+                                     bitsPerPixel:(NSInteger)pBits;
+@property(nullable, readonly) unsigned char* bitmapData NS_RETURNS_INNER_POINTER;
+@end
+
+@interface NSImage : NSObject <NSCopying>
+- (instancetype)initWithSize:(NSSize)size NS_DESIGNATED_INITIALIZER;
+- (void)addRepresentation:(NSImageRep*)imageRep;
+// Apple declares these as the property `template`, a keyword in
+// Objective-C++: the accessors are what C++ code can name.
+- (BOOL)isTemplate;
+- (void)setTemplate:(BOOL)isTemplate;
+@end
+
+// NSStatusBar, NSStatusItem
+static const CGFloat NSVariableStatusItemLength = -1;
+
+@interface NSStatusBarButton : NSButton
+@end
+
+@interface NSStatusItem : NSObject
+@property(nullable, readonly, strong) NSStatusBarButton* button API_AVAILABLE(macos(10.10));
+@property(nullable, strong) NSMenu* menu;
+@property(getter=isVisible) BOOL visible API_AVAILABLE(macos(10.12));
+@end
+
+@interface NSStatusBar : NSObject
+@property(class, readonly, strong) NSStatusBar* systemStatusBar;
+- (NSStatusItem*)statusItemWithLength:(CGFloat)length;
+- (void)removeStatusItem:(NSStatusItem*)item;
 @end
 
 NS_ASSUME_NONNULL_END
