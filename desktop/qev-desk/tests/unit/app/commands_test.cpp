@@ -214,7 +214,8 @@ namespace {
 
 // The permission list grants exactly the commands the application has.
 TEST(CommandTable, IsWhatThePermissionListGrants) {
-  std::vector<std::string> offered(app::command_names().begin(), app::command_names().end());
+  std::vector<std::string_view> names = app::command_names();
+  std::vector<std::string> offered(names.begin(), names.end());
   std::vector<std::string> listed = acl::shipped().commands;
   std::sort(offered.begin(), offered.end());
   std::sort(listed.begin(), listed.end());
