@@ -11,6 +11,7 @@ const OperationTable& operations() {
     OperationTable built;
     add_application_operations(built);
     add_event_operations(built);
+    add_menu_operations(built);
     add_resource_operations(built);
     add_webview_operations(built);
     add_window_operations(built);
