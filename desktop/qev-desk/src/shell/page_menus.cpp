@@ -307,16 +307,18 @@ void PageMenus::show_native() {
   }
 }
 
-void PageMenus::chosen(ResourceId handle) {
+std::optional<bool> PageMenus::chosen(ResourceId handle) {
   auto it = nodes_.find(handle);
-  if (it == nodes_.end()) return;
+  if (it == nodes_.end()) return std::nullopt;
   auto node = it->second.lock();
-  if (!node) return;
+  if (!node) return std::nullopt;
   // The native check mark toggled itself; the model follows without a rebuild
   // of the menu that is still handling the click.
   if (node->item.kind == ItemKind::check) node->item.checked = !node->item.checked;
   json payload{{"id", node->item.id}, {"rid", handle}};
   outlet_.chosen(payload.dump(-1, ' ', false, json::error_handler_t::replace));
+  if (node->item.kind != ItemKind::check) return std::nullopt;
+  return node->item.checked;
 }
 
 }  // namespace qev::shell

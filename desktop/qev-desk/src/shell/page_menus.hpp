@@ -95,8 +95,9 @@ class PageMenus {
   // has gone.
   void restore_if_gone();
 
-  // A page item was clicked in a native menu.
-  void chosen(ResourceId handle);
+  // A page item was clicked in a native menu. A check item's mark as the
+  // model now holds it; nullopt for other items.
+  std::optional<bool> chosen(ResourceId handle);
 
  private:
   struct Shown {

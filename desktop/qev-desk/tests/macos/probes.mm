@@ -4,8 +4,8 @@
 #import <AppKit/AppKit.h>
 #import <UniformTypeIdentifiers/UniformTypeIdentifiers.h>
 #import <WebKit/WebKit.h>
-#import <dispatch/dispatch.h>
 #include <compression.h>
+#import <dispatch/dispatch.h>
 #include <mach-o/dyld.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -235,6 +235,18 @@ void probe_appkit(NSWindow* window, NSView* view, NSEvent* event, UTType* type) 
   item.submenu = nil;
   [app.mainMenu addItem:item];
   [app.mainMenu addItem:[NSMenuItem separatorItem]];
+  app.helpMenu = nil;
+  item.enabled = NO;
+  item.tag = 7;
+  item.state = item.isEnabled ? NSControlStateValueOn : NSControlStateValueOff;
+  app.mainMenu.autoenablesItems = NO;
+  NSArray<NSMenuItem*>* items = app.mainMenu.itemArray;
+  if (items.count > 0) (void)items[0].tag;
+  NSPoint pointer = [view convertPoint:window.mouseLocationOutsideOfEventStream fromView:nil];
+  BOOL chosen =
+      [app.mainMenu popUpMenuPositioningItem:nil
+                                  atLocation:(view.isFlipped ? pointer : NSZeroPoint)inView:view];
+  (void)chosen;
   SEL actions[] = {
     @selector(hideOtherApplications:),
     @selector(unhideAllApplications:),
@@ -329,6 +341,7 @@ void probe_system() {
 static_assert(POSIX_SPAWN_CLOEXEC_DEFAULT == 0x4000);
 static_assert(SO_NOSIGPIPE == 0x1022);
 static_assert(COMPRESSION_BROTLI == 0xB02);
+static_assert(NSControlStateValueOff == 0 && NSControlStateValueOn == 1);
 static_assert(COMPRESSION_STREAM_DECODE == 1);
 static_assert(COMPRESSION_STREAM_FINALIZE == 1);
 static_assert(COMPRESSION_STATUS_OK == 0 && COMPRESSION_STATUS_END == 1 &&

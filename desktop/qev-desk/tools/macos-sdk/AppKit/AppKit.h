@@ -40,6 +40,7 @@ typedef NS_ENUM(NSUInteger, NSApplicationTerminateReply){
 @property(nullable, weak) id<NSApplicationDelegate> delegate;
 @property(nullable, strong) NSMenu* mainMenu;
 @property(nullable, strong) NSMenu* windowsMenu;
+@property(nullable, strong) NSMenu* helpMenu API_AVAILABLE(macos(10.6));
 - (BOOL)setActivationPolicy:(NSApplicationActivationPolicy)activationPolicy
     API_AVAILABLE(macos(10.6));
 - (void)activate API_AVAILABLE(macos(14.0));
@@ -132,6 +133,8 @@ typedef NS_OPTIONS(NSUInteger, NSAutoresizingMaskOptions){
 @property NSRect bounds;
 @property(nullable, readonly, weak) NSWindow* window;
 @property(nullable, readonly, weak) NSView* superview;
+@property(readonly, getter=isFlipped) BOOL flipped;
+- (NSPoint)convertPoint:(NSPoint)point fromView:(nullable NSView*)view;
 @property(copy) NSArray<__kindof NSView*>* subviews;
 - (void)removeFromSuperview;
 @property NSAutoresizingMaskOptions autoresizingMask;
@@ -197,6 +200,7 @@ typedef NS_ENUM(NSUInteger, NSWindowButton){
                             backing:(NSBackingStoreType)backingStoreType
                               defer:(BOOL)flag;
 @property(copy) NSString* title;
+@property(readonly) NSPoint mouseLocationOutsideOfEventStream;
 @property NSWindowTitleVisibility titleVisibility API_AVAILABLE(macos(10.10));
 @property BOOL titlebarAppearsTransparent API_AVAILABLE(macos(10.10));
 @property(nullable, weak) id<NSWindowDelegate> delegate;
@@ -241,9 +245,18 @@ typedef NS_ENUM(NSUInteger, NSWindowButton){
 @end
 
 // NSMenu
+typedef NSInteger NSControlStateValue;
+static const NSControlStateValue NSControlStateValueOff = 0;
+static const NSControlStateValue NSControlStateValueOn = 1;
+
 @interface NSMenu : NSObject <NSCopying>
 - (instancetype)initWithTitle:(NSString*)title NS_DESIGNATED_INITIALIZER;
 - (void)addItem:(NSMenuItem*)newItem;
+@property(copy) NSArray<NSMenuItem*>* itemArray;
+@property BOOL autoenablesItems;
+- (BOOL)popUpMenuPositioningItem:(nullable NSMenuItem*)item
+                      atLocation:(NSPoint)location
+                          inView:(nullable NSView*)view API_AVAILABLE(macos(10.6));
 @end
 
 @interface NSMenuItem : NSObject <NSCopying>
@@ -255,6 +268,9 @@ typedef NS_ENUM(NSUInteger, NSWindowButton){
 @property(nullable, weak) id target;
 @property(nullable, strong) id representedObject;
 @property NSEventModifierFlags keyEquivalentModifierMask;
+@property(getter=isEnabled) BOOL enabled;
+@property NSInteger tag;
+@property NSControlStateValue state;
 @end
 
 // NSAlert
