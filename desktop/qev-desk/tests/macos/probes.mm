@@ -4,8 +4,8 @@
 #import <AppKit/AppKit.h>
 #import <UniformTypeIdentifiers/UniformTypeIdentifiers.h>
 #import <WebKit/WebKit.h>
-#include <compression.h>
 #import <dispatch/dispatch.h>
+#include <compression.h>
 #include <mach-o/dyld.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -243,9 +243,8 @@ void probe_appkit(NSWindow* window, NSView* view, NSEvent* event, UTType* type) 
   NSArray<NSMenuItem*>* items = app.mainMenu.itemArray;
   if (items.count > 0) (void)items[0].tag;
   NSPoint pointer = [view convertPoint:window.mouseLocationOutsideOfEventStream fromView:nil];
-  BOOL chosen =
-      [app.mainMenu popUpMenuPositioningItem:nil
-                                  atLocation:(view.isFlipped ? pointer : NSZeroPoint)inView:view];
+  NSPoint at = view.isFlipped ? pointer : NSZeroPoint;
+  BOOL chosen = [app.mainMenu popUpMenuPositioningItem:nil atLocation:at inView:view];
   (void)chosen;
   SEL actions[] = {
     @selector(hideOtherApplications:),
