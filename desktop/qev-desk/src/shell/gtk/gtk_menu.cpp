@@ -133,12 +133,16 @@ GtkWidget* build_menu(GtkShell& shell, const std::vector<menu::Item>& items,
 
 gboolean destroy_widget(gpointer widget) {
   gtk_widget_destroy(GTK_WIDGET(widget));
+  g_object_unref(widget);
   return G_SOURCE_REMOVE;
 }
 
-// The item activates after its menu hides: the menu goes once that is done.
+// The item activates after its menu hides: the menu goes once that is done,
+// and only once however often it hides meanwhile.
 void on_popup_hidden(GtkWidget* popup, gpointer) {
-  g_idle_add(&destroy_widget, popup);
+  g_signal_handlers_disconnect_by_func(popup, reinterpret_cast<gpointer>(&on_popup_hidden),
+                                       nullptr);
+  g_idle_add(&destroy_widget, g_object_ref(popup));
 }
 
 }  // namespace
@@ -170,7 +174,8 @@ bool popup_menu(GtkShell& shell, const menu::Item& menu, std::optional<BaseShell
   // Shortcuts of a popup show beside its items but stay out of the window's.
   GtkAccelGroup* shown_only = gtk_accel_group_new();
   GtkWidget* popup = build_menu(shell, menu.items, shown_only);
-  g_object_unref(shown_only);
+  // Its items hold on to the group until they go: the menu keeps it till then.
+  g_object_set_data_full(G_OBJECT(popup), "qev-accelerators", shown_only, g_object_unref);
   gtk_menu_attach_to_widget(GTK_MENU(popup), view, nullptr);
   g_signal_connect(popup, "hide", G_CALLBACK(&on_popup_hidden), nullptr);
   gtk_widget_show_all(popup);
