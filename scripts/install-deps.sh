@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev nlohmann-json3-dev libcurl4-openssl-dev curl
-  libbrotli-dev libssl-dev libx11-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri
+  libbrotli-dev libssl-dev libpng-dev libjpeg62-turbo-dev libx11-dev libwebkit2gtk-4.1-dev
+  libgl1-mesa-dri
   libc++-14-dev libc++abi-14-dev libc6-dev-arm64-cross llvm
   xvfb xauth imagemagick xdotool x11-utils chromium python3
 )

@@ -144,6 +144,12 @@ constexpr std::array<Entry, 8> kCommands{{
 
 }  // namespace
 
+std::vector<std::string_view> command_names() {
+  std::vector<std::string_view> names;
+  for (const Entry& entry : kCommands) names.push_back(entry.name);
+  return names;
+}
+
 bool handle_command(const AppHandle& app, const Call& call) {
   auto entry = std::find_if(kCommands.begin(), kCommands.end(),
                             [&](const Entry& e) { return e.name == call.name; });

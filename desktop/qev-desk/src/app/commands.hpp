@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "app/app_context.hpp"
 
@@ -20,5 +21,8 @@ inline constexpr std::string_view kCommandsBusy = "Too many calls in progress; t
 // eight commands (the call is then answered exactly once, now or later); false, untouched,
 // otherwise.
 bool handle_command(const AppHandle& app, const shell::Call& call);
+
+// The eight commands' names.
+std::vector<std::string_view> command_names();
 
 }  // namespace qev::app

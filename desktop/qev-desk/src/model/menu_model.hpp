@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/image.hpp"
 
 namespace qev::menu {
 
@@ -41,6 +44,7 @@ struct Item {
   // A page's item: its resource id, so that a click reaches the page rather
   // than the application. 0: one of the application's own.
   std::uint32_t handle = 0;
+  std::shared_ptr<const image::Image> icon;  // shown before the label
 };
 
 struct Submenu {

@@ -92,6 +92,18 @@ void BaseShell::application_event(std::string_view event, std::string_view paylo
   emit_to_pages(ListenerKind::app_event, event, payload_json);
 }
 
+void BaseShell::visibility_seen(bool shown) {
+  if (shown == window_shown_) return;
+  window_shown_ = shown;
+  application_event(shown ? "shown" : "hidden");
+}
+
+void BaseShell::theme_seen(Theme theme) {
+  bool changed = theme_ && *theme_ != theme;
+  theme_ = theme;
+  if (changed) application_event("theme", theme == Theme::dark ? R"("dark")" : R"("light")");
+}
+
 bool BaseShell::shows_admitted_page() const {
   return acl::admits_page(config_.permissions, config_.window.label, committed_url_);
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/paths.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/page_menus.hpp"
 #include "shell/page_session.hpp"
@@ -60,6 +61,8 @@ class BaseShell : public Shell {
 
   // The operations pages call on the window.
   virtual WindowControls& window_controls() = 0;
+  // What the standard folders are computed from on this platform.
+  virtual paths::FolderEnvironment folder_environment() const = 0;
 
   // Main thread. The documents of the window's pages and what they hold.
   PageSession& session() { return session_; }
@@ -83,6 +86,14 @@ class BaseShell : public Shell {
   // hidden, or the theme change ("focus", "blur", "shown", "hidden", "theme";
   // "quit" the middle sends itself as the application starts to end).
   void application_event(std::string_view event, std::string_view payload_json = "null");
+  // The backend saw the window come on screen or leave it (mapped, unmapped,
+  // minimised, restored), or something that may have changed the theme. A
+  // toolkit reports more than changes (an unmap as the window is minimised, a
+  // theme renamed to another light one): pages hear "shown"/"hidden" and
+  // "theme" only when what they tell changed. The first theme seen is where
+  // changes count from.
+  void visibility_seen(bool shown);
+  void theme_seen(Theme theme);
 
  protected:
   bool is_main(std::string_view label) const { return label == config_.window.label; }
@@ -123,6 +134,8 @@ class BaseShell : public Shell {
   PageMenus menus_;
   bool loop_ended_ = false;
   int exit_status_ = 0;
+  bool window_shown_ = false;
+  std::optional<Theme> theme_;
 };
 
 }  // namespace qev::shell

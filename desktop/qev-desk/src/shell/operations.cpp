@@ -11,7 +11,9 @@ const OperationTable& operations() {
     OperationTable built;
     add_application_operations(built);
     add_event_operations(built);
+    add_image_operations(built);
     add_menu_operations(built);
+    add_path_operations(built);
     add_resource_operations(built);
     add_webview_operations(built);
     add_window_operations(built);

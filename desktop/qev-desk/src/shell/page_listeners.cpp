@@ -51,7 +51,9 @@ std::vector<EventAudience> PageListeners::audience(ListenerKind kind,
   std::vector<EventAudience> result;
   for (const auto& [id, listener] : listeners_) {
     if (listener.kind != kind || listener.event != event) continue;
-    auto same = [&](const EventAudience& a) { return a.document == listener.document; };
+    // Clang before 16 cannot capture a structured binding.
+    const std::string& document = listener.document;
+    auto same = [&](const EventAudience& a) { return a.document == document; };
     auto it = std::find_if(result.begin(), result.end(), same);
     if (it == result.end()) it = result.insert(result.end(), EventAudience{listener.document, {}});
     it->handlers.push_back(listener.handler);

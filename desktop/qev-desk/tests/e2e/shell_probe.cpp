@@ -64,6 +64,8 @@ int main() {
     return true;
   };
   auto config = qev::app::shell_config(qev::assets::embedded_assets());
+  // The probe's own command, granted like the application's.
+  config.permissions.commands.push_back("probe_result");
   auto result = qev::shell::run(config, handlers, [&](qev::shell::Shell& s) { shell = &s; });
   if (result.error) {
     std::cerr << "shell_probe: " << *result.error << "\n";

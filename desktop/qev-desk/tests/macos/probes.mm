@@ -2,10 +2,11 @@
 // declarations hang together; compiled against the real SDK on a Mac it shows
 // where they drifted from Apple's: each use pins the types we declared.
 #import <AppKit/AppKit.h>
+#include <ImageIO/ImageIO.h>
 #import <UniformTypeIdentifiers/UniformTypeIdentifiers.h>
 #import <WebKit/WebKit.h>
-#import <dispatch/dispatch.h>
 #include <compression.h>
+#import <dispatch/dispatch.h>
 #include <mach-o/dyld.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -22,6 +23,15 @@ NS_ASSUME_NONNULL_BEGIN
                                          WKUIDelegate,
                                          WKScriptMessageHandlerWithReply,
                                          WKURLSchemeHandler>
+@end
+
+@interface QEVProbeView : NSView
+@end
+
+@implementation QEVProbeView
+- (void)viewDidChangeEffectiveAppearance {
+  [super viewDidChangeEffectiveAppearance];
+}
 @end
 
 @implementation QEVProbeDelegates
@@ -108,7 +118,8 @@ NS_ASSUME_NONNULL_BEGIN
   NSString* protocol = origin.protocol;
   NSString* host = origin.host;
   NSInteger port = origin.port;
-  replyHandler(body, port == 0 ? protocol : host);
+  BOOL top = message.frameInfo.isMainFrame;
+  replyHandler(body, port == 0 || top ? protocol : host);
 }
 - (void)webView:(WKWebView*)webView startURLSchemeTask:(id<WKURLSchemeTask>)task {
   NSURLRequest* request = task.request;
@@ -142,13 +153,25 @@ void probe_foundation(NSURL* url, id object) {
   NSNumber* flag = @NO;
   NSNumber* number = @(1.5);
   BOOL main_thread = [NSThread isMainThread];
+  BOOL same = [text isEqualToString:@"x"];
+  NSBundle* webkit = [NSBundle bundleWithIdentifier:@"com.apple.WebKit"];
+  id version = [webkit objectForInfoDictionaryKey:@"CFBundleShortVersionString"];
+  NSNotificationCenter* center = [NSNotificationCenter defaultCenter];
+  NSNotificationName name = @"";
+  id<NSObject> observer = [center addObserverForName:name
+                                              object:nil
+                                               queue:[NSOperationQueue mainQueue]
+                                          usingBlock:^(NSNotification* notification) {
+                                            (void)notification;
+                                          }];
+  [center removeObserver:observer];
   BOOL kind = [object isKindOfClass:[NSString class]];
   BOOL responds = [object respondsToSelector:NSSelectorFromString(@"description")];
   [object setValue:flag forKey:@"drawsBackground"];
   NSRect rect = NSMakeRect(0, 0, NSMakeSize(1, 1).width, NSZeroRect.size.height);
   NSPoint point = NSMakePoint(rect.origin.x, NSZeroPoint.y);
   (void)utf8, (void)length, (void)first, (void)count, (void)number, (void)main_thread, (void)kind,
-      (void)responds, (void)point;
+      (void)responds, (void)point, (void)same, (void)version;
 }
 
 void probe_appkit(NSWindow* window, NSView* view, NSEvent* event, UTType* type) {
@@ -196,7 +219,18 @@ void probe_appkit(NSWindow* window, NSView* view, NSEvent* event, UTType* type) 
   NSButton* minimize = [made standardWindowButton:NSWindowMiniaturizeButton];
   NSButton* zoom = [made standardWindowButton:NSWindowZoomButton];
   [close setFrameOrigin:close.superview.frame.origin];
-  BOOL states = made.isKeyWindow && made.isVisible && made.isZoomed && minimize && zoom;
+  BOOL states = made.isKeyWindow && made.isVisible && made.isZoomed && minimize && zoom &&
+                made.isMiniaturized && app.isHidden && view.isFlipped;
+  BOOL titled = (made.styleMask & NSWindowStyleMaskTitled) != 0;
+  BOOL floating = made.level > NSNormalWindowLevel;
+  CGFloat scale = made.backingScaleFactor;
+  NSAppearanceName look = [made.effectiveAppearance
+      bestMatchFromAppearancesWithNames:@[ NSAppearanceNameAqua, NSAppearanceNameDarkAqua ]];
+  NSPoint cursor = [NSEvent mouseLocation];
+  NSNotificationName events[] = {
+      NSApplicationDidBecomeActiveNotification, NSApplicationDidResignActiveNotification,
+      NSApplicationDidHideNotification,         NSApplicationDidUnhideNotification,
+      NSWindowDidMiniaturizeNotification,       NSWindowDidDeminiaturizeNotification};
   [made makeFirstResponder:made.contentView];
   [made makeKeyAndOrderFront:nil];
   [made orderFront:nil];
@@ -206,6 +240,9 @@ void probe_appkit(NSWindow* window, NSView* view, NSEvent* event, UTType* type) 
   if (NSWindow* sheet = made.attachedSheet) [made endSheet:sheet returnCode:NSModalResponseCancel];
   [made close];
   NSScreen* screen = window.screen ?: [NSScreen mainScreen] ?: [NSScreen screens].firstObject;
+  NSRect work = screen.visibleFrame;
+  CGFloat screen_scale = screen.backingScaleFactor;
+  NSString* screen_name = screen.localizedName;
 
   view.autoresizingMask = NSViewWidthSizable | NSViewHeightSizable;
   view.frame = view.bounds;
@@ -292,12 +329,14 @@ void probe_appkit(NSWindow* window, NSView* view, NSEvent* event, UTType* type) 
   [open cancel:nil];
   NSString* typed = alert.accessoryView ? ((NSTextField*)alert.accessoryView).stringValue : @"";
   (void)regular, (void)version, (void)states, (void)owner, (void)actions, (void)buttons,
-      (void)typed, (void)type;
+      (void)typed, (void)type, (void)titled, (void)floating, (void)scale, (void)look, (void)cursor,
+      (void)events, (void)work, (void)screen_scale, (void)screen_name;
 }
 
 void probe_webkit(QEVProbeDelegates* delegates, NSURL* url) {
   WKWebViewConfiguration* configuration = [[WKWebViewConfiguration alloc] init];
   [configuration setURLSchemeHandler:delegates forURLScheme:@"qev"];
+  configuration.websiteDataStore = [WKWebsiteDataStore defaultDataStore];
   WKUserContentController* content = configuration.userContentController;
   WKContentWorld* world = [WKContentWorld worldWithName:@"qev-bridge"];
   [content
@@ -318,6 +357,8 @@ void probe_webkit(QEVProbeDelegates* delegates, NSURL* url) {
          completionHandler:^(id _Nullable result, NSError* _Nullable error) {
            (void)result, (void)error;
          }];
+  [view evaluateJavaScript:@"" inFrame:nil inContentWorld:world completionHandler:nil];
+  view.inspectable = !view.isInspectable;
   (void)own, (void)shown, (void)navigation;
 }
 
@@ -341,6 +382,7 @@ static_assert(POSIX_SPAWN_CLOEXEC_DEFAULT == 0x4000);
 static_assert(SO_NOSIGPIPE == 0x1022);
 static_assert(COMPRESSION_BROTLI == 0xB02);
 static_assert(NSControlStateValueOff == 0 && NSControlStateValueOn == 1);
+static_assert(NSNormalWindowLevel == 0);
 static_assert(COMPRESSION_STREAM_DECODE == 1);
 static_assert(COMPRESSION_STREAM_FINALIZE == 1);
 static_assert(COMPRESSION_STATUS_OK == 0 && COMPRESSION_STATUS_END == 1 &&
@@ -365,6 +407,42 @@ void probe_child_processes_and_decoding(posix_spawn_file_actions_t* actions,
   status = compression_stream_process(&stream, COMPRESSION_STREAM_FINALIZE);
   status = compression_stream_destroy(&stream);
   (void)inherit, (void)chdir, (void)flags, (void)status;
+}
+
+static_assert(kCFNumberSInt64Type == 4);
+static_assert(kCGImageAlphaPremultipliedLast == 1);
+static_assert(kCGBitmapByteOrder32Big == (4 << 12));
+static_assert(kCGImageStatusComplete == 0 && kCGImageStatusIncomplete == -1 &&
+              kCGImageStatusUnexpectedEOF == -5);
+
+void probe_image_io(const uint8_t* bytes, CFIndex length) {
+  CFDataRef data = CFDataCreateWithBytesNoCopy(nullptr, bytes, length, kCFAllocatorNull);
+  if (!data) return;
+  CGImageSourceRef source = CGImageSourceCreateWithData(data, nullptr);
+  if (!source) return;
+  CFDictionaryRef properties = CGImageSourceCopyPropertiesAtIndex(source, 0, nullptr);
+  int64_t width = 0;
+  if (properties) {
+    const void* value = CFDictionaryGetValue(properties, kCGImagePropertyPixelWidth);
+    const void* height = CFDictionaryGetValue(properties, kCGImagePropertyPixelHeight);
+    Boolean read =
+        value && CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt64Type, &width);
+    (void)height, (void)read;
+    CFRelease(properties);
+  }
+  CGImageRef image = CGImageSourceCreateImageAtIndex(source, 0, nullptr);
+  CGColorSpaceRef srgb = CGColorSpaceCreateWithName(kCGColorSpaceSRGB);
+  CGBitmapInfo info =
+      static_cast<CGBitmapInfo>(kCGImageAlphaPremultipliedLast) | kCGBitmapByteOrder32Big;
+  CGContextRef context = CGBitmapContextCreate(nullptr, 1, 1, 8, 4, srgb, info);
+  CGContextDrawImage(context, CGRect{{0, 0}, {1, 1}}, image);
+  CGImageSourceStatus status = CGImageSourceGetStatusAtIndex(source, 0);
+  CGContextRelease(context);
+  CGColorSpaceRelease(srgb);
+  CGImageRelease(image);
+  CFRelease(source);
+  CFRelease(data);
+  (void)status;
 }
 
 // The raw AppKit values the core hard-codes, against the SDK's own: on a Mac

@@ -63,13 +63,17 @@ std::optional<app::PageCall> read_call(id body) {
   return app::read_page_call(to_std(text));
 }
 
-// Main thread. The engine's record of the calling frame names the origin,
-// never the message body.
+// Main thread. The engine's record of the calling frame names the origin and
+// whether the frame is the top one, never the message body; the document's
+// name is the relay's own.
 void on_call(CocoaShell& shell, WKScriptMessage* message, Reply reply) {
   auto responder = std::make_shared<PageReply>(shell.queue(), std::make_shared<ScriptReply>(reply));
-  WKSecurityOrigin* origin = message.frameInfo.securityOrigin;
+  WKFrameInfo* frame = message.frameInfo;
+  WKSecurityOrigin* origin = frame.securityOrigin;
+  std::optional<app::PageCall> call = read_call(message.body);
+  if (call) call->top = frame.isMainFrame;
   route_call(
-      shell, read_call(message.body),
+      shell, std::move(call),
       acl::origin_text(to_std(origin.protocol), to_std(origin.host), static_cast<int>(origin.port)),
       std::move(responder));
 }

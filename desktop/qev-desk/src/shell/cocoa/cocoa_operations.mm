@@ -9,6 +9,25 @@ app::Frame frame_of(NSRect rect) {
   return {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height};
 }
 
+// Pages see the screens' top-left coordinates: AppKit's start at the
+// bottom-left of the primary screen, the first one, with y growing upwards.
+WindowPosition top_left(NSRect rect) {
+  NSScreen* primary = [NSScreen screens].firstObject;
+  app::Frame origin = primary ? frame_of(primary.frame) : app::Frame{};
+  app::Point point = app::top_left_position(origin, frame_of(rect));
+  return {point.x, point.y};
+}
+
+WindowSize size_of(NSRect rect) {
+  return {rect.size.width, rect.size.height};
+}
+
+Monitor monitor_of(NSScreen* screen) {
+  return Monitor{to_std(screen.localizedName), top_left(screen.frame),
+                 size_of(screen.frame),        top_left(screen.visibleFrame),
+                 size_of(screen.visibleFrame), screen.backingScaleFactor};
+}
+
 NSAlert* alert_for(const MessageBox& box, NSTextField* _Nullable field) {
   NSAlert* alert = [[NSAlert alloc] init];
   alert.messageText = to_ns(box.message);
@@ -36,22 +55,67 @@ bool CocoaWindowControls::exists() {
   return shell_.window() != nil;
 }
 
+std::string CocoaWindowControls::engine_version() {
+  NSBundle* webkit = [NSBundle bundleWithIdentifier:@"com.apple.WebKit"];
+  id version = [webkit objectForInfoDictionaryKey:@"CFBundleShortVersionString"];
+  if (![version isKindOfClass:[NSString class]]) return "WebKit";
+  return "WebKit " + to_std(version);
+}
+
 std::string CocoaWindowControls::title() {
   return to_std(shell_.window().title);
 }
 
+Theme CocoaWindowControls::theme() {
+  NSAppearanceName match = [shell_.window().effectiveAppearance
+      bestMatchFromAppearancesWithNames:@[ NSAppearanceNameAqua, NSAppearanceNameDarkAqua ]];
+  return [match isEqualToString:NSAppearanceNameDarkAqua] ? Theme::dark : Theme::light;
+}
+
+WindowPosition CocoaWindowControls::inner_position() {
+  NSWindow* window = shell_.window();
+  return top_left([window contentRectForFrameRect:window.frame]);
+}
+
 WindowSize CocoaWindowControls::inner_size() {
   NSWindow* window = shell_.window();
-  NSSize size = [window contentRectForFrameRect:window.frame].size;
-  return {size.width, size.height};
+  return size_of([window contentRectForFrameRect:window.frame]);
 }
 
 WindowPosition CocoaWindowControls::outer_position() {
-  NSWindow* window = shell_.window();
-  NSScreen* screen = window.screen ?: [NSScreen mainScreen];
-  if (!screen) return {window.frame.origin.x, window.frame.origin.y};
-  app::Point point = app::top_left_position(frame_of(screen.frame), frame_of(window.frame));
-  return {point.x, point.y};
+  return top_left(shell_.window().frame);
+}
+
+WindowSize CocoaWindowControls::outer_size() {
+  return size_of(shell_.window().frame);
+}
+
+double CocoaWindowControls::scale_factor() {
+  return shell_.window().backingScaleFactor;
+}
+
+std::optional<Monitor> CocoaWindowControls::current_monitor() {
+  NSScreen* screen = shell_.window().screen;
+  if (!screen) return std::nullopt;
+  return monitor_of(screen);
+}
+
+std::optional<Monitor> CocoaWindowControls::primary_monitor() {
+  NSScreen* screen = [NSScreen screens].firstObject;
+  if (!screen) return std::nullopt;
+  return monitor_of(screen);
+}
+
+std::vector<Monitor> CocoaWindowControls::monitors() {
+  std::vector<Monitor> all;
+  NSArray<NSScreen*>* screens = [NSScreen screens];
+  for (NSUInteger i = 0; i < screens.count; ++i) all.push_back(monitor_of(screens[i]));
+  return all;
+}
+
+WindowPosition CocoaWindowControls::cursor_position() {
+  NSPoint cursor = [NSEvent mouseLocation];
+  return top_left(NSMakeRect(cursor.x, cursor.y, 0, 0));
 }
 
 bool CocoaWindowControls::focused() {
@@ -62,12 +126,46 @@ bool CocoaWindowControls::maximized() {
   return shell_.window().isZoomed;
 }
 
+bool CocoaWindowControls::minimized() {
+  return shell_.window().isMiniaturized;
+}
+
 bool CocoaWindowControls::fullscreen() {
   return shell_.fullscreen();
 }
 
 bool CocoaWindowControls::visible() {
   return shell_.window().isVisible;
+}
+
+// The page dialogs are sheets: while one is attached the window takes no input.
+bool CocoaWindowControls::enabled() {
+  return shell_.window().attachedSheet == nil;
+}
+
+bool CocoaWindowControls::decorated() {
+  return (shell_.window().styleMask & NSWindowStyleMaskTitled) != 0;
+}
+
+bool CocoaWindowControls::closable() {
+  return (shell_.window().styleMask & NSWindowStyleMaskClosable) != 0;
+}
+
+// The zoom button zooms only a window that can be resized.
+bool CocoaWindowControls::maximizable() {
+  return resizable();
+}
+
+bool CocoaWindowControls::minimizable() {
+  return (shell_.window().styleMask & NSWindowStyleMaskMiniaturizable) != 0;
+}
+
+bool CocoaWindowControls::resizable() {
+  return (shell_.window().styleMask & NSWindowStyleMaskResizable) != 0;
+}
+
+bool CocoaWindowControls::always_on_top() {
+  return shell_.window().level > NSNormalWindowLevel;
 }
 
 // Drags with the press of the left button that started the call, while it is
@@ -80,6 +178,27 @@ void CocoaWindowControls::start_dragging() {
 
 void CocoaWindowControls::toggle_maximize() {
   [shell_.window() zoom:nil];
+}
+
+// The web view's frame in the content view, measured from its top-left.
+WindowPosition CocoaWindowControls::webview_position() {
+  WKWebView* view = shell_.view();
+  NSView* host = view.superview;
+  NSRect frame = view.frame;
+  if (!host || host.isFlipped) return {frame.origin.x, frame.origin.y};
+  return {frame.origin.x, host.bounds.size.height - (frame.origin.y + frame.size.height)};
+}
+
+WindowSize CocoaWindowControls::webview_size() {
+  return size_of(shell_.view().frame);
+}
+
+// WebKit has no public call that opens its inspector in the window: the page
+// becomes inspectable from Safari's Develop menu, and stops being so, closing
+// an open inspector, on the next toggle.
+void CocoaWindowControls::toggle_devtools() {
+  WKWebView* view = shell_.view();
+  view.inspectable = !view.inspectable;
 }
 
 bool CocoaWindowControls::message_box(const MessageBox& box,

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/base_shell.hpp"
 
@@ -26,15 +27,35 @@ class CocoaWindowControls final : public WindowControls {
   explicit CocoaWindowControls(CocoaShell& shell) : shell_(shell) {}
 
   bool exists() override;
+  std::string engine_version() override;
   std::string title() override;
+  Theme theme() override;
+  WindowPosition inner_position() override;
   WindowSize inner_size() override;
   WindowPosition outer_position() override;
+  WindowSize outer_size() override;
+  double scale_factor() override;
+  std::optional<Monitor> current_monitor() override;
+  std::optional<Monitor> primary_monitor() override;
+  std::vector<Monitor> monitors() override;
+  WindowPosition cursor_position() override;
   bool focused() override;
   bool maximized() override;
+  bool minimized() override;
   bool fullscreen() override;
   bool visible() override;
+  bool enabled() override;
+  bool decorated() override;
+  bool closable() override;
+  bool maximizable() override;
+  bool minimizable() override;
+  bool resizable() override;
+  bool always_on_top() override;
   void start_dragging() override;
   void toggle_maximize() override;
+  WindowPosition webview_position() override;
+  WindowSize webview_size() override;
+  void toggle_devtools() override;
   bool message_box(const MessageBox& box, std::function<void(MessageBoxAnswer)> done) override;
   bool file_dialog(FileDialogKind kind, const std::string& title,
                    std::function<void(std::optional<std::string> path)> done) override;
@@ -60,6 +81,7 @@ class CocoaShell final : public BaseShell {
                   std::function<void()> done) override;
   glass::AppKit* _Nullable appkit(std::string_view label) override;
   WindowControls& window_controls() override { return controls_; }
+  paths::FolderEnvironment folder_environment() const override;
 
   // Events the window, web-view and application delegates forward, on the
   // main thread.
@@ -68,6 +90,7 @@ class CocoaShell final : public BaseShell {
   void on_state(bool fullscreen);
   void on_resize();
   void on_load_changed(LoadEvent event);
+  void on_theme_change();
 
   NSWindow* _Nullable window() const { return window_; }
   WKWebView* _Nullable view() const { return view_; }
@@ -79,6 +102,7 @@ class CocoaShell final : public BaseShell {
 
  private:
   void evaluate_now(const std::string& script) override;
+  void evaluate_in_bridge_now(const std::string& script) override;
   void load_now(const std::string& url) override;
   void close_window() override;
   void quit_loop() override;
@@ -87,6 +111,10 @@ class CocoaShell final : public BaseShell {
   void show_folder_picker(const std::string& title,
                           std::function<void(std::optional<std::string>)> done) override;
   void place_window_buttons();
+  // The application events: focus, visibility and theme.
+  void watch_application();
+  void stop_watching_application();
+  void report_visibility();
 
   CocoaWindowControls controls_{*this};
   NSWindow* _Nullable window_ = nil;
@@ -97,6 +125,8 @@ class CocoaShell final : public BaseShell {
   id _Nullable menu_target_ = nil;
   id _Nullable mouse_monitor_ = nil;
   NSEvent* _Nullable last_mouse_down_ = nil;
+  std::vector<id<NSObject>> observers_;
+  NSView* _Nullable appearance_watcher_ = nil;
   std::unique_ptr<glass::AppKit> appkit_;
   bool fullscreen_ = false;
   bool terminate_pending_ = false;

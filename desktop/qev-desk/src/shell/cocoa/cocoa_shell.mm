@@ -7,6 +7,8 @@
 
 #include "model/web_policy.hpp"
 #include "model/window_geometry.hpp"
+#include "shell/cocoa/cocoa_settings.hpp"
+#include "shell/page_bridge.hpp"
 
 using qev::shell::cocoa::CocoaShell;
 using LoadEvent = qev::shell::BaseShell::LoadEvent;
@@ -131,6 +133,19 @@ NS_ASSUME_NONNULL_BEGIN
 }
 @end
 
+// An empty view in the window that hears when the appearance it draws with
+// changes: the system's light or dark mode, or the application's own.
+@interface QEVAppearanceWatcher : NSView
+@property(nonatomic) CocoaShell* shell;
+@end
+
+@implementation QEVAppearanceWatcher
+- (void)viewDidChangeEffectiveAppearance {
+  [super viewDidChangeEffectiveAppearance];
+  self.shell->on_theme_change();
+}
+@end
+
 @interface QEVAppDelegate : NSObject <NSApplicationDelegate>
 - (instancetype)initWithShell:(CocoaShell*)shell;
 @end
@@ -222,6 +237,7 @@ void CocoaShell::create_main_window() {
   window_.delegate = window_delegate_;
 
   WKWebViewConfiguration* configuration = [[WKWebViewConfiguration alloc] init];
+  apply_configuration_settings(configuration);
   register_schemes(*this, configuration);
   WKUserContentController* content = configuration.userContentController;
   for (std::string_view source : page_scripts()) {
@@ -256,6 +272,8 @@ void CocoaShell::create_main_window() {
                                               return event;
                                             }];
 
+  watch_application();
+
   main_window_created();
   // Service workers an earlier session's host left behind must never answer
   // for the desk: the boot page loads once they are gone.
@@ -267,11 +285,69 @@ void CocoaShell::create_main_window() {
                                     if (view_) load_now(boot_page_url());
                                   }];
   if (def.visible) [window_ makeKeyAndOrderFront:nil];
+  report_visibility();
   place_window_buttons();
   [window_ makeFirstResponder:view_];
 }
 
+void CocoaShell::watch_application() {
+  NSNotificationCenter* center = [NSNotificationCenter defaultCenter];
+  NSOperationQueue* main = [NSOperationQueue mainQueue];
+  auto observe = [&](NSNotificationName name, id _Nullable sender, void (^block)(void)) {
+    observers_.push_back([center addObserverForName:name
+                                             object:sender
+                                              queue:main
+                                         usingBlock:^(NSNotification*) {
+                                           block();
+                                         }]);
+  };
+  NSApplication* app = [NSApplication sharedApplication];
+  observe(NSApplicationDidBecomeActiveNotification, app, ^{
+    application_event("focus");
+  });
+  observe(NSApplicationDidResignActiveNotification, app, ^{
+    application_event("blur");
+  });
+  for (NSNotificationName name :
+       {NSApplicationDidHideNotification, NSApplicationDidUnhideNotification}) {
+    observe(name, app, ^{
+      report_visibility();
+    });
+  }
+  for (NSNotificationName name :
+       {NSWindowDidMiniaturizeNotification, NSWindowDidDeminiaturizeNotification}) {
+    observe(name, window_, ^{
+      report_visibility();
+    });
+  }
+  QEVAppearanceWatcher* watcher = [[QEVAppearanceWatcher alloc] initWithFrame:NSZeroRect];
+  watcher.shell = this;
+  [window_.contentView addSubview:watcher];
+  appearance_watcher_ = watcher;
+  theme_seen(controls_.theme());
+}
+
+void CocoaShell::stop_watching_application() {
+  NSNotificationCenter* center = [NSNotificationCenter defaultCenter];
+  for (id<NSObject> observer : observers_) [center removeObserver:observer];
+  observers_.clear();
+  [appearance_watcher_ removeFromSuperview];
+  appearance_watcher_ = nil;
+}
+
+// A hidden application's window and a minimised one are off the screen.
+void CocoaShell::report_visibility() {
+  if (window_)
+    visibility_seen(window_.isVisible && !window_.isMiniaturized &&
+                    ![NSApplication sharedApplication].isHidden);
+}
+
+void CocoaShell::on_theme_change() {
+  if (window_) theme_seen(controls_.theme());
+}
+
 void CocoaShell::on_destroy() {
+  stop_watching_application();
   main_window_destroyed([this] {
     if (view_) {
       unregister_channel(view_.configuration.userContentController);
@@ -365,6 +441,13 @@ void CocoaShell::evaluate_now(const std::string& script) {
   [view_ evaluateJavaScript:to_ns(script) completionHandler:nil];
 }
 
+void CocoaShell::evaluate_in_bridge_now(const std::string& script) {
+  [view_ evaluateJavaScript:to_ns(script)
+                    inFrame:nil
+             inContentWorld:[WKContentWorld worldWithName:to_ns(kBridgeWorld)]
+          completionHandler:nil];
+}
+
 void CocoaShell::load_now(const std::string& url) {
   if (NSURL* target = [NSURL URLWithString:to_ns(url)])
     [view_ loadRequest:[NSURLRequest requestWithURL:target]];
@@ -396,7 +479,9 @@ void CocoaShell::unminimize(std::string_view label) {
 }
 
 void CocoaShell::show(std::string_view label) {
-  if (is_main(label) && window_) [window_ orderFront:nil];
+  if (!is_main(label) || !window_) return;
+  [window_ orderFront:nil];
+  report_visibility();
 }
 
 void CocoaShell::focus(std::string_view label) {

@@ -1,5 +1,8 @@
 #include "shell/gtk/gtk_shell.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace qev::shell::gtk {
 namespace {
 
@@ -91,9 +94,38 @@ guint keyval_for(const std::string& key) {
 GtkWidget* build_menu(GtkShell& shell, const std::vector<menu::Item>& items,
                       GtkAccelGroup* accelerators);
 
+constexpr int kIconSize = 16;
+
+// The item's icon at menu size; null without one.
+GdkPixbuf* icon_pixbuf(const menu::Item& item) {
+  const image::Image* icon = item.icon.get();
+  if (!icon || icon->width == 0 || icon->height == 0) return nullptr;
+  GdkPixbuf* pixels =
+      gdk_pixbuf_new_from_data(icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, int(icon->width),
+                               int(icon->height), int(icon->width * 4), nullptr, nullptr);
+  int width = std::max(1, int(std::lround(double(icon->width) * kIconSize / icon->height)));
+  GdkPixbuf* sized = gdk_pixbuf_scale_simple(pixels, width, kIconSize, GDK_INTERP_BILINEAR);
+  g_object_unref(pixels);
+  return sized;
+}
+
+// A label with the item's icon before it, as GtkImageMenuItem once drew it.
 GtkWidget* new_item_widget(const menu::Item& item, const std::string& label) {
-  if (item.kind == menu::ItemKind::check) return gtk_check_menu_item_new_with_label(label.c_str());
-  return gtk_menu_item_new_with_label(label.c_str());
+  GdkPixbuf* icon = icon_pixbuf(item);
+  bool check = item.kind == menu::ItemKind::check;
+  if (!icon)
+    return check ? gtk_check_menu_item_new_with_label(label.c_str())
+                 : gtk_menu_item_new_with_label(label.c_str());
+  GtkWidget* widget = check ? gtk_check_menu_item_new() : gtk_menu_item_new();
+  GtkWidget* text = gtk_accel_label_new(label.c_str());
+  gtk_label_set_xalign(GTK_LABEL(text), 0);
+  gtk_accel_label_set_accel_widget(GTK_ACCEL_LABEL(text), widget);
+  GtkWidget* content = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  gtk_box_pack_start(GTK_BOX(content), gtk_image_new_from_pixbuf(icon), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(content), text, TRUE, TRUE, 0);
+  g_object_unref(icon);
+  gtk_container_add(GTK_CONTAINER(widget), content);
+  return widget;
 }
 
 GtkWidget* build_item(GtkShell& shell, const menu::Item& item, GtkAccelGroup* accelerators) {

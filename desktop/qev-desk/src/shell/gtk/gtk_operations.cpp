@@ -106,8 +106,18 @@ bool GtkWindowControls::minimized() {
   return shell_.minimized();
 }
 
+// GTK keeps a window sensitive under a modal dialog; what holds it is a modal
+// window shown on top of it.
 bool GtkWindowControls::enabled() {
-  return gtk_widget_is_sensitive(GTK_WIDGET(shell_.window()));
+  GList* toplevels = gtk_window_list_toplevels();
+  bool held = false;
+  for (GList* item = toplevels; item && !held; item = item->next) {
+    GtkWindow* other = GTK_WINDOW(item->data);
+    held = gtk_window_get_modal(other) && gtk_widget_get_visible(GTK_WIDGET(other)) &&
+           gtk_window_get_transient_for(other) == shell_.window();
+  }
+  g_list_free(toplevels);
+  return !held;
 }
 
 bool GtkWindowControls::decorated() {

@@ -6,6 +6,7 @@
 
 #include "core/exit_cleanup.hpp"
 #include "model/web_policy.hpp"
+#include "shell/gtk/gtk_settings.hpp"
 #include "shell/page_bridge.hpp"
 
 namespace qev::shell::gtk {
@@ -52,7 +53,7 @@ void GtkShell::create_main_window() {
   box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_container_add(GTK_CONTAINER(window_), box_);
 
-  WebKitWebContext* context = webkit_web_context_new();
+  WebKitWebContext* context = new_web_context(config());
   register_schemes(*this, context);
   g_signal_connect(context, "download-started", G_CALLBACK(&GtkShell::on_download_started), this);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -68,11 +69,7 @@ void GtkShell::create_main_window() {
                                        "user-content-manager", content, nullptr));
   g_object_unref(content);
   g_object_unref(context);
-  WebKitSettings* settings = webkit_web_view_get_settings(view_);
-  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
-  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
-  webkit_settings_set_hardware_acceleration_policy(settings,
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  apply_view_settings(webkit_web_view_get_settings(view_));
   app::UnitRgba background = app::unit_rgba(def.background);
   GdkRGBA rgba{background.red, background.green, background.blue, background.alpha};
   webkit_web_view_set_background_color(view_, &rgba);
@@ -85,6 +82,7 @@ void GtkShell::create_main_window() {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
   g_signal_connect(view_, "script-dialog", G_CALLBACK(&on_script_dialog), this);
   g_signal_connect(view_, "print", G_CALLBACK(&on_print), this);
+  watch_application();
 
   main_window_created();
   // Service workers an earlier session's host left behind must never answer
@@ -104,8 +102,46 @@ void GtkShell::on_workers_cleared(GObject* manager, GAsyncResult* result, gpoint
   if (shell->view_) webkit_web_view_load_uri(shell->view_, shell->boot_page_url().c_str());
 }
 
+void GtkShell::watch_application() {
+  g_signal_connect(window_, "notify::is-active", G_CALLBACK(&GtkShell::on_active), this);
+  g_signal_connect(window_, "map-event", G_CALLBACK(&GtkShell::on_map_changed), this);
+  g_signal_connect(window_, "unmap-event", G_CALLBACK(&GtkShell::on_map_changed), this);
+  settings_ = gtk_widget_get_settings(window_);
+  g_signal_connect(settings_, "notify::gtk-theme-name", G_CALLBACK(&GtkShell::on_theme), this);
+  g_signal_connect(settings_, "notify::gtk-application-prefer-dark-theme",
+                   G_CALLBACK(&GtkShell::on_theme), this);
+  theme_seen(controls_.theme());
+}
+
+void GtkShell::stop_watching_application() {
+  g_signal_handlers_disconnect_by_func(window_, gpointer(&GtkShell::on_active), this);
+  g_signal_handlers_disconnect_by_func(window_, gpointer(&GtkShell::on_map_changed), this);
+  g_signal_handlers_disconnect_by_func(settings_, gpointer(&GtkShell::on_theme), this);
+  settings_ = nullptr;
+}
+
+void GtkShell::on_active(GObject*, GParamSpec*, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  shell->application_event(gtk_window_is_active(shell->window()) ? "focus" : "blur");
+}
+
+// A window manager unmaps a window it minimises, and maps it again before it
+// says it is restored: shown means mapped and not minimised.
+gboolean GtkShell::on_map_changed(GtkWidget*, GdkEvent* event, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  shell->mapped_ = event->type == GDK_MAP;
+  shell->visibility_seen(shell->mapped_ && !shell->minimized_);
+  return FALSE;
+}
+
+void GtkShell::on_theme(GObject*, GParamSpec*, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  shell->theme_seen(shell->controls_.theme());
+}
+
 void GtkShell::on_destroy(GtkWidget*, gpointer self) {
   auto* shell = static_cast<GtkShell*>(self);
+  shell->stop_watching_application();
   shell->main_window_destroyed([shell] {
     shell->window_ = nullptr;
     shell->view_ = nullptr;
@@ -122,6 +158,7 @@ gboolean GtkShell::on_state(GtkWidget*, GdkEventWindowState* event, gpointer sel
   shell->fullscreen_ = event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN;
   shell->minimized_ = event->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
   shell->above_ = event->new_window_state & GDK_WINDOW_STATE_ABOVE;
+  shell->visibility_seen(shell->mapped_ && !shell->minimized_);
   return FALSE;
 }
 

@@ -74,6 +74,7 @@ class GtkShell final : public BaseShell {
                   std::function<void()> done) override;
   glass::AppKit* appkit(std::string_view label) override;
   WindowControls& window_controls() override { return controls_; }
+  paths::FolderEnvironment folder_environment() const override;
 
   GtkWindow* window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
   WebKitWebView* view() const { return view_; }
@@ -96,6 +97,12 @@ class GtkShell final : public BaseShell {
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static void on_active(GObject*, GParamSpec*, gpointer self);
+  static gboolean on_map_changed(GtkWidget*, GdkEvent* event, gpointer self);
+  static void on_theme(GObject*, GParamSpec*, gpointer self);
+  // The application events: focus, visibility and theme.
+  void watch_application();
+  void stop_watching_application();
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
@@ -111,6 +118,9 @@ class GtkShell final : public BaseShell {
   bool fullscreen_ = false;
   bool minimized_ = false;
   bool above_ = false;
+  bool mapped_ = false;
+  // The screen's settings outlive the window: their handlers go with it.
+  GtkSettings* settings_ = nullptr;
 };
 
 // Serves the embedded assets under the application's own scheme.

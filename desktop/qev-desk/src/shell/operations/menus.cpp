@@ -259,6 +259,17 @@ void add_menu_operations(OperationTable& table) {
                   request.shell.menus().changed(*node);
                   return json();
                 }));
+  table.emplace("menu.set_icon", update([](OperationRequest& request, PageMenuNode& node) {
+                  if (node.item.kind == ItemKind::standard)
+                    throw OperationError("A predefined item shows the platform's own icon");
+                  // Null takes the icon away.
+                  node.item.icon =
+                      request.args.has("icon")
+                          ? request.shell.session().resources().get<const image::Image>(
+                                request.call.document, request.args.resource("icon"),
+                                ResourceKind::image)
+                          : nullptr;
+                }));
   table.emplace("menu.set_accelerator", update([](OperationRequest& request, PageMenuNode& node) {
                   if (node.item.kind != ItemKind::custom && node.item.kind != ItemKind::check)
                     throw OperationError("Only items and check items take an accelerator");

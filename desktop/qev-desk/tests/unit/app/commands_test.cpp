@@ -1,5 +1,9 @@
 #include "app/commands.hpp"
 
+#include <algorithm>
+
+#include "model/permissions.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -204,3 +208,18 @@ TEST_F(Dispatcher, RelaunchOpensANewInstanceThenEndsTheApp) {
 }
 
 }  // namespace
+
+namespace qev {
+namespace {
+
+// The permission list grants exactly the commands the application has.
+TEST(CommandTable, IsWhatThePermissionListGrants) {
+  std::vector<std::string> offered(app::command_names().begin(), app::command_names().end());
+  std::vector<std::string> listed = acl::shipped().commands;
+  std::sort(offered.begin(), offered.end());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(offered, listed);
+}
+
+}  // namespace
+}  // namespace qev

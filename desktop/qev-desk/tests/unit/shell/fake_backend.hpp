@@ -110,6 +110,14 @@ class FakeBackend : public shell::BaseShell {
   }
   glass::AppKit* appkit(std::string_view) override { return nullptr; }
   shell::WindowControls& window_controls() override { return window; }
+  paths::FolderEnvironment folder_environment() const override {
+    return {paths::Platform::mac, "/Users/producer", "show.example.desk",
+            [](std::string_view name) -> std::optional<std::string> {
+              if (name == "TMPDIR") return "/var/folders/xy/T/";
+              return std::nullopt;
+            },
+            nullptr};
+  }
 
  private:
   static void count_drain(shell::MainQueue&) { ++drains_scheduled; }

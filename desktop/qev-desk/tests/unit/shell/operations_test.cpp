@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fake_backend.hpp"
 #include "model/dialog_request.hpp"
 #include "shell/operations.hpp"
@@ -142,6 +144,17 @@ TEST_F(OperationsTest, DialogTextsAreCutToWhatAPersonCanRead) {
     EXPECT_TRUE(text.ends_with("é…"));
   }
   EXPECT_EQ(shell::bounded_dialog_text("short"), "short");
+}
+
+// The permission list names exactly the operations the shell offers: none
+// listed that is missing, none offered that is not listed.
+TEST(OperationTable, IsWhatThePermissionListGrants) {
+  std::vector<std::string> offered = shell::operation_names();
+  std::vector<std::string> listed = acl::shipped().operations;
+  std::sort(offered.begin(), offered.end());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(offered, listed);
+  EXPECT_EQ(listed.size(), 96u);
 }
 
 }  // namespace

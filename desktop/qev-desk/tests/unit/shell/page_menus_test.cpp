@@ -326,6 +326,27 @@ TEST_F(PageMenusTest, DefaultMenuIsTheApplicationsOwnAsPageItems) {
       << "its clicks go to the page, not to the application's navigation";
 }
 
+TEST_F(PageMenusTest, IconsComeFromThePagesImages) {
+  auto picture = std::make_shared<image::Image>(image::Image{2, 2, std::vector<std::uint8_t>(16)});
+  json icon = backend.session().resources().add("page", shell::ResourceKind::image, picture);
+  json open = item("Open");
+  json file = submenu("File", {open});
+  call("menu.set_as_app_menu", {{"rid", menu({file})}});
+
+  call("menu.set_icon", {{"rid", open}, {"icon", icon}});
+  EXPECT_EQ(backend.bars.back()[0].items[0].icon, picture) << "the installed menu shows it";
+  call("menu.set_icon", {{"rid", open}, {"icon", nullptr}});
+  EXPECT_EQ(backend.bars.back()[0].items[0].icon, nullptr);
+
+  json copy = call("menu.new", {{"kind", "predefined"}, {"item", "copy"}});
+  EXPECT_THAT(refusal("menu.set_icon", {{"rid", open}, {"icon", file}}),
+              HasSubstr("is not an image"));
+  EXPECT_THAT(refusal("menu.set_icon", {{"rid", copy}, {"icon", icon}}), HasSubstr("predefined"));
+  EXPECT_THAT(refusal("menu.set_icon",
+                      {{"rid", call("menu.new", {{"kind", "separator"}})}, {"icon", icon}}),
+              HasSubstr("A separator has no"));
+}
+
 TEST_F(PageMenusTest, PopupShowsTheMenuAndAnswersNull) {
   json root = menu({item("Cut"), item("Copy")});
   EXPECT_EQ(call("menu.popup", {{"rid", root}, {"at", {{"x", 40}, {"y", 12}}}}), json());

@@ -8,6 +8,21 @@ NS_ASSUME_NONNULL_BEGIN
 
 @class NSWindow, NSView, NSMenu, NSMenuItem, NSEvent, NSScreen, NSColor, NSButton;
 
+// NSAppearance
+typedef NSString* NSAppearanceName;
+APPKIT_EXTERN NSAppearanceName const NSAppearanceNameAqua API_AVAILABLE(macos(10.9));
+APPKIT_EXTERN NSAppearanceName const NSAppearanceNameDarkAqua API_AVAILABLE(macos(10.14));
+
+API_AVAILABLE(macos(10.9))
+@interface NSAppearance : NSObject
+- (nullable NSAppearanceName)bestMatchFromAppearancesWithNames:
+    (NSArray<NSAppearanceName>*)appearances API_AVAILABLE(macos(10.14));
+@end
+
+@protocol NSAppearanceCustomization <NSObject>
+@property(readonly, strong) NSAppearance* effectiveAppearance API_AVAILABLE(macos(10.9));
+@end
+
 // NSApplication
 typedef double NSAppKitVersion;
 APPKIT_EXTERN const NSAppKitVersion NSAppKitVersionNumber;
@@ -53,7 +68,13 @@ typedef NS_ENUM(NSUInteger, NSApplicationTerminateReply){
 - (void)hideOtherApplications:(nullable id)sender;
 - (void)unhideAllApplications:(nullable id)sender;
 - (void)orderFrontStandardAboutPanel:(nullable id)sender;
+@property(getter=isHidden, readonly) BOOL hidden;
 @end
+
+APPKIT_EXTERN NSNotificationName const NSApplicationDidBecomeActiveNotification;
+APPKIT_EXTERN NSNotificationName const NSApplicationDidResignActiveNotification;
+APPKIT_EXTERN NSNotificationName const NSApplicationDidHideNotification;
+APPKIT_EXTERN NSNotificationName const NSApplicationDidUnhideNotification;
 
 @protocol NSApplicationDelegate <NSObject>
 @optional
@@ -98,6 +119,7 @@ typedef NS_OPTIONS(NSUInteger, NSEventModifierFlags){
 @interface NSEvent : NSObject <NSCopying>
 @property(nullable, readonly, weak) NSWindow* window;
 @property(class, readonly) NSUInteger pressedMouseButtons API_AVAILABLE(macos(10.6));
+@property(class, readonly) NSPoint mouseLocation;
 + (nullable NSEvent*)otherEventWithType:(NSEventType)type
                                location:(NSPoint)location
                           modifierFlags:(NSEventModifierFlags)flags
@@ -118,6 +140,9 @@ typedef NS_OPTIONS(NSUInteger, NSEventModifierFlags){
 @property(class, readonly, copy) NSArray<NSScreen*>* screens;
 @property(class, readonly, nullable, strong) NSScreen* mainScreen;
 @property(readonly) NSRect frame;
+@property(readonly) NSRect visibleFrame;
+@property(readonly) CGFloat backingScaleFactor API_AVAILABLE(macos(10.7));
+@property(readonly, copy) NSString* localizedName API_AVAILABLE(macos(10.15));
 @end
 
 // NSView
@@ -133,10 +158,11 @@ typedef NS_OPTIONS(NSUInteger, NSAutoresizingMaskOptions){
 @property NSRect bounds;
 @property(nullable, readonly, weak) NSWindow* window;
 @property(nullable, readonly, weak) NSView* superview;
-@property(readonly, getter=isFlipped) BOOL flipped;
 - (NSPoint)convertPoint:(NSPoint)point fromView:(nullable NSView*)view;
 @property(copy) NSArray<__kindof NSView*>* subviews;
 - (void)removeFromSuperview;
+@property(readonly, getter=isFlipped) BOOL flipped;
+- (void)viewDidChangeEffectiveAppearance API_AVAILABLE(macos(10.14));
 @property NSAutoresizingMaskOptions autoresizingMask;
 - (void)setFrameOrigin:(NSPoint)newOrigin;
 - (void)addSubview:(NSView*)view;
@@ -192,9 +218,12 @@ typedef NS_ENUM(NSUInteger, NSWindowButton){
     NSWindowZoomButton,
 };
 
+typedef NSInteger NSWindowLevel;
+static const NSWindowLevel NSNormalWindowLevel = 0;
+
 @protocol NSWindowDelegate;
 
-@interface NSWindow : NSResponder
+@interface NSWindow : NSResponder <NSAppearanceCustomization>
 - (instancetype)initWithContentRect:(NSRect)contentRect
                           styleMask:(NSWindowStyleMask)style
                             backing:(NSBackingStoreType)backingStoreType
@@ -216,6 +245,10 @@ typedef NS_ENUM(NSUInteger, NSWindowButton){
 @property(readonly, getter=isKeyWindow) BOOL keyWindow;
 @property(readonly, getter=isVisible) BOOL visible;
 @property(readonly, getter=isZoomed) BOOL zoomed;
+@property(readonly, getter=isMiniaturized) BOOL miniaturized;
+@property NSWindowStyleMask styleMask;
+@property NSWindowLevel level;
+@property(readonly) CGFloat backingScaleFactor API_AVAILABLE(macos(10.7));
 @property(nullable, readonly, strong) NSWindow* attachedSheet;
 - (NSRect)contentRectForFrameRect:(NSRect)frameRect;
 - (void)setFrameTopLeftPoint:(NSPoint)point;
@@ -234,6 +267,9 @@ typedef NS_ENUM(NSUInteger, NSWindowButton){
 - (void)endSheet:(NSWindow*)sheetWindow
       returnCode:(NSModalResponse)returnCode API_AVAILABLE(macos(10.9));
 @end
+
+APPKIT_EXTERN NSNotificationName const NSWindowDidMiniaturizeNotification;
+APPKIT_EXTERN NSNotificationName const NSWindowDidDeminiaturizeNotification;
 
 @protocol NSWindowDelegate <NSObject>
 @optional

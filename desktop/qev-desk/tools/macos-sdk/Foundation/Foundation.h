@@ -66,6 +66,7 @@ NS_ENUM(NSStringEncoding){
 
 @interface NSString : NSObject <NSCopying, NSMutableCopying>
 @property(readonly) NSUInteger length;
+- (BOOL)isEqualToString:(NSString*)aString;
 - (nullable instancetype)initWithBytes:(const void*)bytes
                                 length:(NSUInteger)len
                               encoding:(NSStringEncoding)encoding;
@@ -127,8 +128,30 @@ NS_ENUM(NSStringEncoding){
 @property(class, readonly) BOOL isMainThread API_AVAILABLE(macos(10.5));
 @end
 
-// NSNotification
+// NSNotification, NSNotificationCenter, NSOperationQueue
+typedef NSString* NSNotificationName;
+
 @interface NSNotification : NSObject <NSCopying>
+@end
+
+@interface NSOperationQueue : NSObject
+@property(class, readonly, strong) NSOperationQueue* mainQueue API_AVAILABLE(macos(10.6));
+@end
+
+@interface NSNotificationCenter : NSObject
+@property(class, readonly, strong) NSNotificationCenter* defaultCenter;
+- (id<NSObject>)addObserverForName:(nullable NSNotificationName)name
+                            object:(nullable id)obj
+                             queue:(nullable NSOperationQueue*)queue
+                        usingBlock:(void (^)(NSNotification* notification))block
+    API_AVAILABLE(macos(10.6));
+- (void)removeObserver:(id)observer;
+@end
+
+// NSBundle
+@interface NSBundle : NSObject
++ (nullable NSBundle*)bundleWithIdentifier:(NSString*)identifier;
+- (nullable id)objectForInfoDictionaryKey:(NSString*)key;
 @end
 
 // NSURL

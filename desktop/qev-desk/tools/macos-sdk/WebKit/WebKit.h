@@ -17,6 +17,7 @@ API_AVAILABLE(macos(10.11))
 
 API_AVAILABLE(macos(10.10))
 @interface WKFrameInfo : NSObject <NSCopying>
+@property(nonatomic, readonly, getter=isMainFrame) BOOL mainFrame;
 @property(nonatomic, readonly) WKSecurityOrigin* securityOrigin API_AVAILABLE(macos(10.11));
 @end
 
@@ -90,8 +91,6 @@ API_AVAILABLE(macos(10.13))
 - (void)webView:(WKWebView*)webView stopURLSchemeTask:(id<WKURLSchemeTask>)urlSchemeTask;
 @end
 
-// WKWebViewConfiguration
-API_AVAILABLE(macos(10.10))
 // WKWebsiteDataStore
 #define WK_EXTERN extern "C"
 WK_EXTERN NSString* const WKWebsiteDataTypeFetchCache API_AVAILABLE(macos(10.13.4));
@@ -106,6 +105,8 @@ API_AVAILABLE(macos(10.11))
         completionHandler:(void (^)(void))completionHandler;
 @end
 
+// WKWebViewConfiguration
+API_AVAILABLE(macos(10.10))
 @interface WKWebViewConfiguration : NSObject <NSCopying>
 @property(nonatomic, strong) WKUserContentController* userContentController;
 @property(nonatomic, strong) WKWebsiteDataStore* websiteDataStore API_AVAILABLE(macos(10.11));
@@ -206,6 +207,13 @@ API_AVAILABLE(macos(10.10))
 - (nullable WKNavigation*)loadRequest:(NSURLRequest*)request;
 - (void)evaluateJavaScript:(NSString*)javaScriptString
          completionHandler:(void (^_Nullable)(_Nullable id, NSError* _Nullable error))completionHandler;
+- (void)evaluateJavaScript:(NSString*)javaScript
+                   inFrame:(nullable WKFrameInfo*)frame
+            inContentWorld:(WKContentWorld*)contentWorld
+         completionHandler:
+             (void (^_Nullable)(_Nullable id, NSError* _Nullable error))completionHandler
+    API_AVAILABLE(macos(11.0));
+@property(nonatomic, getter=isInspectable) BOOL inspectable API_AVAILABLE(macos(13.3));
 @end
 
 NS_ASSUME_NONNULL_END

@@ -1,0 +1,264 @@
+"""Memory and idle CPU of KELVO Desk against surf on the same static desk page.
+
+Run by bench/footprint.sh inside a loopback-only network namespace:
+  run.py APP RUNS
+Each run starts one program, waits for the page's load report, takes the
+process tree's PSS/RSS one second later and its CPU time over the ten seconds
+starting two seconds after the load, then stops the program. The two programs
+take turns; the medians and their ratios come last. FOOTPRINT_DETAIL=1 adds,
+per run, the threads that woke up while idle.
+"""
+
+import http.server
+import os
+import pathlib
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HERE = pathlib.Path(__file__).resolve().parent
+REPO = HERE.parent.parent
+PAGE = (HERE / "desk.html").read_bytes()
+WIDTH, HEIGHT = 1440, 900
+TICK_MS = 1000 / os.sysconf("SC_CLK_TCK")
+DETAIL = os.environ.get("FOOTPRINT_DETAIL") == "1"
+
+
+class DeskServer(http.server.ThreadingHTTPServer):
+    """Serves the desk page for every path; POST /loaded marks the page's load."""
+
+    def __init__(self):
+        super().__init__(("127.0.0.1", 0), DeskHandler)
+        self.loaded = threading.Event()
+        self.loaded_at = 0.0
+
+    def expect_load(self):
+        self.loaded.clear()
+
+    def wait_load(self, timeout):
+        if not self.loaded.wait(timeout):
+            raise RuntimeError("the page did not report its load")
+        return self.loaded_at
+
+
+class DeskHandler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(len(PAGE)))
+        self.end_headers()
+        self.wfile.write(PAGE)
+
+    def do_POST(self):
+        if self.path == "/loaded":
+            self.server.loaded_at = time.monotonic()
+            self.server.loaded.set()
+        self.send_response(204)
+        self.end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+def children_map():
+    kids = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                ppid = int(stat_fields(int(entry))[1])
+            except (OSError, IndexError, ValueError):
+                continue
+            kids.setdefault(ppid, []).append(int(entry))
+    return kids
+
+
+def stat_fields(pid, task=None):
+    path = f"/proc/{pid}/stat" if task is None else f"/proc/{pid}/task/{task}/stat"
+    text = pathlib.Path(path).read_text()
+    return text[text.rindex(")") + 2:].split()  # fields from "state" on
+
+
+def tree(root):
+    kids = children_map()
+    pids, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        pids.append(pid)
+        todo.extend(kids.get(pid, []))
+    return pids
+
+
+def process_name(pid):
+    try:
+        return os.path.basename(os.readlink(f"/proc/{pid}/exe"))
+    except OSError:
+        return pathlib.Path(f"/proc/{pid}/comm").read_text().strip()
+
+
+def memory(pid):
+    """kiB figures of smaps_rollup: Rss, Pss and its anonymous/file/shmem parts."""
+    fields = {}
+    for line in pathlib.Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines()[1:]:
+        key, value = line.split(":", 1)
+        fields[key] = int(value.split()[0])
+    return {k: fields.get(k, 0) for k in ("Rss", "Pss", "Pss_Anon", "Pss_File", "Pss_Shmem")}
+
+
+def cpu(pids):
+    """Per process: CPU ms (utime + stime of /proc/PID/stat), and
+    per thread: context switches (each one a wake-up or a preemption)."""
+    ms, switches = {}, {}
+    for pid in pids:
+        try:
+            f = stat_fields(pid)
+            ms[pid] = (int(f[11]) + int(f[12])) * TICK_MS
+            for task in os.listdir(f"/proc/{pid}/task"):
+                status = pathlib.Path(f"/proc/{pid}/task/{task}/status").read_text()
+                count = sum(int(line.split()[1]) for line in status.splitlines()
+                            if "ctxt_switches:" in line)
+                name = pathlib.Path(f"/proc/{pid}/task/{task}/comm").read_text().strip()
+                switches[(pid, int(task))] = (f"{process_name(pid)}/{name}", count)
+        except (OSError, ValueError):
+            continue
+    return ms, switches
+
+
+def sleep_until(moment):
+    time.sleep(max(0.0, moment - time.monotonic()))
+
+
+def stop(process):
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            pass
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    process.wait()
+
+
+def start_kelvo(app, env, base):
+    env = dict(env, QEV_DESK_HOST=base,
+               PATH=f"{REPO}/desktop/qev-desk/tools/macos:{env['PATH']}")
+    return subprocess.Popen([app], env=env, start_new_session=True,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def start_surf(env, base):
+    # surf has no size option: it opens blank, is sized like the desk's window,
+    # and is then sent to the page through its _SURF_GO property.
+    process = subprocess.Popen(["surf"], env=env, start_new_session=True,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    xenv = {"DISPLAY": env["DISPLAY"], "PATH": env["PATH"]}
+    found = subprocess.run(["timeout", "30", "xdotool", "search", "--sync", "--onlyvisible",
+                            "--pid", str(process.pid)], env=xenv, capture_output=True, text=True)
+    xid = found.stdout.split("\n")[0].strip()
+    if not xid:
+        stop(process)
+        raise RuntimeError("surf showed no window")
+    subprocess.run(["xdotool", "windowsize", "--sync", xid, str(WIDTH), str(HEIGHT)],
+                   env=xenv, check=True, timeout=10)
+    subprocess.run(["xprop", "-id", xid, "-f", "_SURF_GO", "8u", "-set", "_SURF_GO",
+                    f"{base}/login"], env=xenv, check=True, timeout=10)
+    return process
+
+
+def measure(name, start, server, env):
+    with tempfile.TemporaryDirectory(prefix="footprint-home-") as home:
+        env = dict(env, HOME=home)
+        server.expect_load()
+        process = start(env)
+        try:
+            loaded = server.wait_load(60)
+            sleep_until(loaded + 1)
+            procs = {}
+            for pid in tree(process.pid):
+                try:
+                    procs[pid] = (process_name(pid), memory(pid))
+                except OSError:
+                    continue
+            sleep_until(loaded + 2)
+            before, switches_before = cpu(tree(process.pid))
+            sleep_until(loaded + 12)
+            after, switches_after = cpu(tree(process.pid))
+        finally:
+            stop(process)
+    idle_ms = sum(v - before.get(pid, 0) for pid, v in after.items())
+    total = {k: sum(m[k] for _, m in procs.values()) for k in ("Pss", "Rss")}
+    parts = ", ".join(f"{n} {m['Pss'] / 1024:.0f}/{m['Rss'] / 1024:.0f}"
+                      f" (anon {m['Pss_Anon'] / 1024:.0f}, file {m['Pss_File'] / 1024:.0f},"
+                      f" shmem {m['Pss_Shmem'] / 1024:.0f})"
+                      for n, m in sorted(procs.values(), key=lambda p: -p[1]["Pss"]))
+    print(f"  {name:6} PSS {total['Pss'] / 1024:6.1f} MiB  RSS {total['Rss'] / 1024:6.1f} MiB"
+          f"  idle CPU {idle_ms:4.0f} ms/10 s   PSS/RSS MiB: {parts}", flush=True)
+    if DETAIL:
+        for pid, value in after.items():
+            print(f"         {value - before.get(pid, 0):5.0f} ms CPU  {procs.get(pid, (str(pid),))[0]}")
+        woke = []
+        for key, (label, count) in switches_after.items():
+            delta = count - switches_before.get(key, (label, 0))[1]
+            if delta:
+                woke.append((delta, label))
+        for delta, label in sorted(woke, reverse=True):
+            print(f"         {delta:5d} switches  {label}")
+    return total["Pss"], idle_ms
+
+
+def start_display():
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                             "1600x1000x24", "-nolisten", "tcp"], pass_fds=(write_end,),
+                            start_new_session=True, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        stop(xvfb)
+        raise RuntimeError("Xvfb did not start")
+    return xvfb, f":{number}"
+
+
+def main():
+    app, runs = sys.argv[1], int(sys.argv[2])
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    server = DeskServer()
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    base = f"http://127.0.0.1:{server.server_address[1]}"
+    xvfb, display = start_display()
+    env = {"DISPLAY": display, "PATH": os.environ["PATH"], "GSETTINGS_BACKEND": "memory",
+           "NO_AT_BRIDGE": "1", "LANG": "C.UTF-8"}
+    rows = {"kelvo": [], "surf": []}
+    try:
+        for run in range(1, runs + 1):
+            print(f"run {run}", flush=True)
+            rows["kelvo"].append(measure("kelvo", lambda e: start_kelvo(app, e, base), server, env))
+            rows["surf"].append(measure("surf", lambda e: start_surf(e, base), server, env))
+    finally:
+        stop(xvfb)
+        server.shutdown()
+
+    def median(name, i):
+        return statistics.median(r[i] for r in rows[name])
+
+    pss_ratios = [k[0] / s[0] for k, s in zip(rows["kelvo"], rows["surf"])]
+    print(f"median PSS: KELVO Desk {median('kelvo', 0) / 1024:.0f} MiB, "
+          f"surf {median('surf', 0) / 1024:.0f} MiB")
+    print(f"median idle CPU per 10 s: KELVO Desk {median('kelvo', 1):.0f} ms, "
+          f"surf {median('surf', 1):.0f} ms")
+    print(f"PSS ratio KELVO/surf (median of runs): {statistics.median(pss_ratios):.2f} "
+          f"(target <= 0.75)")
+    print(f"idle CPU ratio KELVO/surf (medians): "
+          f"{median('kelvo', 1) / max(median('surf', 1), TICK_MS):.2f} (target <= 1.00)")
+
+
+if __name__ == "__main__":
+    main()

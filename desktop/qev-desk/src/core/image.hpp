@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace qev::image {
+
+// Straight (not premultiplied) RGBA8, row-major, no padding between rows.
+struct Image {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+struct Limits {
+  std::uint64_t max_file_bytes = 16u << 20;
+  std::uint64_t max_pixels = 4096ull * 4096ull;
+};
+
+// The value, or a sentence for the page saying what is wrong.
+template <class T>
+using Result = std::variant<T, std::string>;
+
+// A transparent image.
+Result<Image> blank(std::uint64_t width, std::uint64_t height, const Limits& = {});
+
+// `rgba` must hold exactly width × height × 4 bytes.
+Result<Image> from_rgba(std::vector<std::uint8_t> rgba, std::uint64_t width, std::uint64_t height,
+                        const Limits& = {});
+
+// PNG or JPEG, told apart by their first bytes. An image larger than the limit
+// is refused from its header, before any pixel memory is taken.
+Result<Image> decode(std::span<const std::uint8_t> bytes, const Limits& = {});
+
+// A regular file only (a symbolic link to one is fine), at most
+// `max_file_bytes`, then decoded.
+Result<Image> read_file(const std::string& path, const Limits& = {});
+
+// Why an image of this size is refused: a zero side, or more pixels than the limit.
+std::optional<std::string> size_refusal(std::uint64_t width, std::uint64_t height,
+                                        const Limits& limits);
+
+}  // namespace qev::image

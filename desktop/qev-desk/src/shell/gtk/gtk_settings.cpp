@@ -1,0 +1,43 @@
+#include "shell/gtk/gtk_settings.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "core/home.hpp"
+
+namespace qev::shell::gtk {
+
+WebKitWebContext* new_web_context(const Config& config) {
+  std::optional<std::string> home = home_folder();
+  WebKitWebsiteDataManager* data = nullptr;
+  if (home) {
+    std::filesystem::path folder =
+        std::filesystem::path(*home) / "Library/Application Support" / config.identifier / "WebKit";
+    data = webkit_website_data_manager_new("base-data-directory", folder.c_str(),
+                                           "base-cache-directory", (folder / "Caches").c_str(),
+                                           nullptr);
+    // WebKitGTK keeps cookies in memory unless given a file.
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(data), (folder / "cookies.sqlite").c_str(),
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  } else {
+    data = webkit_website_data_manager_new_ephemeral();
+  }
+  auto* context = WEBKIT_WEB_CONTEXT(
+      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, nullptr));
+  g_object_unref(data);
+  return context;
+}
+
+void apply_view_settings(WebKitSettings* settings) {
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // The back/forward cache would keep the boot page alive, suspended, for as
+  // long as the desk is open (about 8 MiB); going back reloads it instead.
+  webkit_settings_set_enable_page_cache(settings, FALSE);
+}
+
+}  // namespace qev::shell::gtk

@@ -1,0 +1,101 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "fake_backend.hpp"
+#include "shell/operations.hpp"
+#include "test_config.hpp"
+
+namespace qev {
+namespace {
+
+using shell::Theme;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+struct Answers : shell::Responder {
+  std::vector<std::string> got;
+  void resolve(std::string result) override { got.push_back(result); }
+  void reject(std::string message) override { got.push_back("refused: " + message); }
+};
+
+// What the backend evaluated in the bridge world: one event delivery each.
+std::vector<std::string> deliveries(const testing::FakeBackend& backend) {
+  std::vector<std::string> found;
+  for (const std::string& entry : backend.log)
+    if (entry.starts_with("bridge ")) found.push_back(entry.substr(7));
+  return found;
+}
+
+class ApplicationEventsTest : public ::testing::Test {
+ protected:
+  shell::Config config = testing::shell_test_config();
+  testing::FakeBackend backend{config, shell::Handlers{}};
+
+  void SetUp() override {
+    backend.main_window_created();
+    backend.document_started("page", true);
+  }
+
+  std::string listen(std::string document, std::string_view event, int handler) {
+    auto answers = std::make_shared<Answers>();
+    app::PageCall call{
+        "http://127.0.0.1:7480", "app.listen",
+        R"({"event":")" + std::string(event) + R"(","handler":)" + std::to_string(handler) + "}",
+        std::move(document), true};
+    shell::run_operation(backend, call, answers);
+    return answers->got.empty() ? "" : answers->got.front();
+  }
+};
+
+TEST_F(ApplicationEventsTest, AnEventReachesTheHandlersListeningInTheTopDocument) {
+  listen("page", "focus", 7);
+  listen("page", "focus", 8);
+  listen("page", "theme", 9);
+  backend.application_event("focus");
+  backend.application_event("blur");  // nobody listens
+  EXPECT_THAT(
+      deliveries(backend),
+      ElementsAre(
+          R"js(window.__qevDeliver && window.__qevDeliver("page","{\"handlers\":[7,8],\"event\":\"focus\",\"payload\":null}"))js"));
+}
+
+TEST_F(ApplicationEventsTest, AFramesDocumentCannotListenAndAnEndedOneHearsNothingMore) {
+  backend.document_started("frame", false);
+  EXPECT_EQ(listen("frame", "focus", 1),
+            "refused: Listeners can only be added by the window's top document, not a frame");
+  listen("page", "focus", 2);
+  backend.document_started("next page", true);  // a navigation ends "page"
+  backend.application_event("focus");
+  EXPECT_THAT(deliveries(backend), IsEmpty());
+
+  listen("next page", "focus", 3);
+  backend.main_window_destroyed([] {});
+  backend.application_event("focus");
+  EXPECT_THAT(deliveries(backend), IsEmpty());
+}
+
+TEST_F(ApplicationEventsTest, VisibilityIsToldOnlyWhenItChanges) {
+  listen("page", "shown", 1);
+  listen("page", "hidden", 2);
+  for (bool shown : {true, true, false, false, true}) backend.visibility_seen(shown);
+  std::vector<std::string> events;
+  for (const std::string& script : deliveries(backend))
+    events.push_back(script.find(R"(\"shown\")") != std::string::npos ? "shown" : "hidden");
+  EXPECT_THAT(events, ElementsAre("shown", "hidden", "shown"));
+}
+
+// The first theme is the one the window starts with; only a change is news,
+// and its payload names the new theme.
+TEST_F(ApplicationEventsTest, ThemeIsToldOnlyWhenItChangesWithTheNewOne) {
+  listen("page", "theme", 4);
+  for (Theme theme : {Theme::light, Theme::light, Theme::dark, Theme::dark, Theme::light})
+    backend.theme_seen(theme);
+  EXPECT_THAT(
+      deliveries(backend),
+      ElementsAre(
+          R"js(window.__qevDeliver && window.__qevDeliver("page","{\"handlers\":[4],\"event\":\"theme\",\"payload\":\"dark\"}"))js",
+          R"js(window.__qevDeliver && window.__qevDeliver("page","{\"handlers\":[4],\"event\":\"theme\",\"payload\":\"light\"}"))js"));
+}
+
+}  // namespace
+}  // namespace qev
