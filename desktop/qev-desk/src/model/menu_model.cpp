@@ -37,6 +37,7 @@ Item separator() {
 
 struct StandardLook {
   Standard which;
+  std::string_view name;
   std::string_view mac_label, other_label;
   std::string_view key;  // with the primary modifier; empty: no shortcut
   bool shift, alt, control;
@@ -46,22 +47,26 @@ struct StandardLook {
 // The Mac's own shortcuts; other desktops keep the same keys where they have
 // the action (Hide Others has no counterpart there).
 constexpr std::array<StandardLook, 15> kStandardLooks{{
-    {Standard::about, "About KELVO Desk", "About KELVO Desk", "", false, false, false, true},
-    {Standard::hide, "Hide KELVO Desk", "Hide KELVO Desk", "h", false, false, false, true},
-    {Standard::hide_others, "Hide Others", "Hide Others", "h", false, true, false, false},
-    {Standard::show_all, "Show All", "Show All", "", false, false, false, true},
-    {Standard::quit, "Quit KELVO Desk", "Quit", "q", false, false, false, true},
-    {Standard::undo, "Undo", "Undo", "z", false, false, false, true},
-    {Standard::redo, "Redo", "Redo", "z", true, false, false, true},
-    {Standard::cut, "Cut", "Cut", "x", false, false, false, true},
-    {Standard::copy, "Copy", "Copy", "c", false, false, false, true},
-    {Standard::paste, "Paste", "Paste", "v", false, false, false, true},
-    {Standard::select_all, "Select All", "Select All", "a", false, false, false, true},
-    {Standard::minimize, "Minimize", "Minimize", "m", false, false, false, true},
-    {Standard::maximize, "Zoom", "Maximize", "", false, false, false, true},
-    {Standard::fullscreen, "Enter Full Screen", "Toggle Full Screen", "f", false, false, true,
+    {Standard::about, "about", "About KELVO Desk", "About KELVO Desk", "", false, false, false,
      true},
-    {Standard::close_window, "Close Window", "Close Window", "w", false, false, false, true},
+    {Standard::hide, "hide", "Hide KELVO Desk", "Hide KELVO Desk", "h", false, false, false, true},
+    {Standard::hide_others, "hide_others", "Hide Others", "Hide Others", "h", false, true, false,
+     false},
+    {Standard::show_all, "show_all", "Show All", "Show All", "", false, false, false, true},
+    {Standard::quit, "quit", "Quit KELVO Desk", "Quit", "q", false, false, false, true},
+    {Standard::undo, "undo", "Undo", "Undo", "z", false, false, false, true},
+    {Standard::redo, "redo", "Redo", "Redo", "z", true, false, false, true},
+    {Standard::cut, "cut", "Cut", "Cut", "x", false, false, false, true},
+    {Standard::copy, "copy", "Copy", "Copy", "c", false, false, false, true},
+    {Standard::paste, "paste", "Paste", "Paste", "v", false, false, false, true},
+    {Standard::select_all, "select_all", "Select All", "Select All", "a", false, false, false,
+     true},
+    {Standard::minimize, "minimize", "Minimize", "Minimize", "m", false, false, false, true},
+    {Standard::maximize, "maximize", "Zoom", "Maximize", "", false, false, false, true},
+    {Standard::fullscreen, "fullscreen", "Enter Full Screen", "Toggle Full Screen", "f", false,
+     false, true, true},
+    {Standard::close_window, "close_window", "Close Window", "Close Window", "w", false, false,
+     false, true},
 }};
 
 const StandardLook& standard_look(Standard which) {
@@ -74,13 +79,15 @@ const StandardLook& standard_look(Standard which) {
 
 ItemLook look(const Item& item, Platform platform) {
   if (item.kind == ItemKind::separator) return {};
-  if (item.kind == ItemKind::custom) return {item.label, parse_accelerator(item.accelerator), true};
+  if (item.kind == ItemKind::submenu) return {item.label, std::nullopt, item.enabled};
+  if (item.kind != ItemKind::standard)
+    return {item.label, parse_accelerator(item.accelerator), item.enabled};
   const StandardLook& standard = standard_look(item.standard);
   bool mac = platform == Platform::mac;
   ItemLook out;
   out.label = item.label.empty() ? std::string(mac ? standard.mac_label : standard.other_label)
                                  : item.label;
-  out.enabled = mac || standard.on_other;
+  out.enabled = item.enabled && (mac || standard.on_other);
   if (!standard.key.empty() && out.enabled)
     out.shortcut = Accelerator{true, standard.shift, standard.alt, standard.control,
                                std::string(standard.key)};
@@ -104,6 +111,16 @@ MenuBar application_menu() {
        {standard(Standard::minimize), standard(Standard::maximize), separator(),
         standard(Standard::fullscreen), standard(Standard::close_window)}},
   };
+}
+
+std::optional<Standard> standard_named(std::string_view name) {
+  for (const auto& look : kStandardLooks)
+    if (look.name == name) return look.which;
+  return std::nullopt;
+}
+
+std::string_view standard_name(Standard which) {
+  return standard_look(which).name;
 }
 
 std::optional<std::string_view> desk_path(std::string_view id) {

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/image.hpp"
 
 namespace qev::menu {
 
@@ -25,19 +29,29 @@ enum class Standard {
   close_window,
 };
 
-enum class ItemKind { custom, standard, separator };
+// Custom and check items carry an id of their own; a submenu holds items.
+enum class ItemKind { custom, standard, separator, check, submenu };
 
 struct Item {
   ItemKind kind = ItemKind::separator;
-  std::string id;           // custom items only
+  std::string id;           // custom and check items
   std::string label;        // empty: the platform's default label
   std::string accelerator;  // "CmdOrCtrl+1"; empty: none
   Standard standard = Standard::about;
+  bool enabled = true;
+  bool checked = false;     // check items
+  std::vector<Item> items;  // submenus
+  // A page's item: its resource id, so that a click reaches the page rather
+  // than the application. 0: one of the application's own.
+  std::uint32_t handle = 0;
+  std::shared_ptr<const image::Image> icon;  // shown before the label
 };
 
 struct Submenu {
   std::string label;
   std::vector<Item> items;
+  bool enabled = true;
+  std::uint32_t handle = 0;  // as Item::handle
 };
 
 using MenuBar = std::vector<Submenu>;
@@ -46,6 +60,10 @@ using MenuBar = std::vector<Submenu>;
 inline constexpr std::string_view kWindowMenuLabel = "Window";
 
 MenuBar application_menu();
+
+// The standard item a page names ("copy", "select_all"), if any.
+std::optional<Standard> standard_named(std::string_view name);
+std::string_view standard_name(Standard which);
 
 // The desk path behind one of the application's own item ids.
 std::optional<std::string_view> desk_path(std::string_view id);

@@ -8,6 +8,15 @@
 #include "shell/page_bridge.hpp"
 
 namespace qev::shell {
+namespace {
+
+#if defined(__APPLE__)
+constexpr menu::Platform kMenuPlatform = menu::Platform::mac;
+#else
+constexpr menu::Platform kMenuPlatform = menu::Platform::other;
+#endif
+
+}  // namespace
 
 BaseShell::BaseShell(const Config& config, Handlers handlers, ScheduleDrain schedule)
     : config_(config),
@@ -15,7 +24,22 @@ BaseShell::BaseShell(const Config& config, Handlers handlers, ScheduleDrain sche
       queue_(schedule),
       trays_(tray_icon_parent(&std::getenv), [this](const TrayClick& click) {
         emit_to_pages(ListenerKind::page_event, "tray", tray_click_json(click));
-      }) {}
+      }),
+      menus_(session_.resources(),
+             MenuOutlet{
+                 [this](const menu::MenuBar& bar) { return window_open_ && show_menu_bar(bar); },
+                 [this](SpecialMenu which, const menu::Item& submenu) {
+                   if (window_open_) show_special_menu(which, submenu);
+                 },
+                 [this](std::string_view payload) {
+                   emit_to_pages(ListenerKind::page_event, "menu", payload);
+                 },
+                 kMenuPlatform}) {}
+
+bool BaseShell::install_menu(const menu::MenuBar& menu) {
+  if (!window_open_) return false;
+  return menus_.set_application_menu(menu);
+}
 
 std::string BaseShell::boot_page_url() const {
   return std::string(app::kAppOrigin) + "/" + config_.window.page;
@@ -56,7 +80,9 @@ void BaseShell::document_started(const std::string& document, bool top) {
   if (!session_.document_started(document, top).empty()) documents_ended();
 }
 
-void BaseShell::documents_ended() {}
+void BaseShell::documents_ended() {
+  menus_.restore_if_gone();
+}
 
 void BaseShell::emit_to_pages(ListenerKind kind, std::string_view event,
                               std::string_view payload_json) {

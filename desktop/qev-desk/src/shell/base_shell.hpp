@@ -9,6 +9,7 @@
 
 #include "core/paths.hpp"
 #include "shell/main_queue.hpp"
+#include "shell/page_menus.hpp"
 #include "shell/page_session.hpp"
 #include "shell/page_trays.hpp"
 #include "shell/shell.hpp"
@@ -29,6 +30,9 @@ class BaseShell : public Shell {
   void navigate(std::string_view label, std::string url) override;
   std::optional<std::string> pick_folder(std::string title) override;
   bool request_exit(int status) override;
+  // The application's own menu bar: shown now unless a page's menu is, and
+  // again whenever a page's menu goes.
+  bool install_menu(const menu::MenuBar& menu) final;
 
   const Config& config() const { return config_; }
   const Handlers& handlers() const { return handlers_; }
@@ -67,6 +71,17 @@ class BaseShell : public Shell {
 
   // Main thread. The documents of the window's pages and what they hold.
   PageSession& session() { return session_; }
+  // Main thread. The menus pages build, install and pop up.
+  PageMenus& menus() { return menus_; }
+  // Pops `menu` up over the web view, at a point in its coordinates or at the
+  // pointer; `done` runs once the menu shows or, where showing it waits for
+  // the user, once it has closed. False when it cannot show.
+  struct MenuPoint {
+    double x = 0, y = 0;
+  };
+  virtual bool popup_menu(const menu::Item& menu, std::optional<MenuPoint> at,
+                          std::function<void()> done) = 0;
+
   // A page's relay announced its document (at document start, before any of
   // its calls): a new top document ends all others and what they held.
   void document_started(const std::string& document, bool top);
@@ -97,6 +112,13 @@ class BaseShell : public Shell {
   virtual void close_window() = 0;
   // Ends the platform's event loop.
   virtual void quit_loop() = 0;
+  // Replaces the native menu bar with one built from `menu`; false when there
+  // is no window to hold it.
+  virtual bool show_menu_bar(const menu::MenuBar& menu) = 0;
+  // Gives the Mac's windows or help role to the native menu of `submenu`
+  // (within the menu bar when it is there); platforms without the roles keep
+  // nothing.
+  virtual void show_special_menu(SpecialMenu which, const menu::Item& submenu) = 0;
   // Shows the folder picker as the one page dialog; `done` runs exactly once
   // on the main thread, at once with nullopt when the picker cannot show.
   virtual void show_folder_picker(const std::string& title,
@@ -114,6 +136,9 @@ class BaseShell : public Shell {
   // Before the session: its tray icons go before their store and folder.
   PageTrays trays_;
   PageSession session_;
+  // After the session: goes first, so that menus the session releases as it
+  // goes find no store to call back.
+  PageMenus menus_;
   bool loop_ended_ = false;
   int exit_status_ = 0;
   bool window_shown_ = false;

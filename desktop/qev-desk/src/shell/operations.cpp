@@ -12,6 +12,7 @@ const OperationTable& operations() {
     add_application_operations(built);
     add_event_operations(built);
     add_image_operations(built);
+    add_menu_operations(built);
     add_path_operations(built);
     add_resource_operations(built);
     add_tray_operations(built);

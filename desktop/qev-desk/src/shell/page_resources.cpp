@@ -49,6 +49,12 @@ std::shared_ptr<void> PageResources::find(std::string_view document, ResourceId 
   return it->second.object;
 }
 
+ResourceKind PageResources::kind_of(std::string_view document, ResourceId id) const {
+  auto it = held_.find(id);
+  if (it == held_.end() || it->second.document != document) throw OperationError(unknown(id));
+  return it->second.kind;
+}
+
 void PageResources::close(std::string_view document, ResourceId id) {
   auto it = held_.find(id);
   if (it == held_.end() || it->second.document != document) throw OperationError(unknown(id));

@@ -31,6 +31,8 @@ class PageResources {
   std::shared_ptr<T> get(std::string_view document, ResourceId id, ResourceKind kind) const {
     return std::static_pointer_cast<T>(find(document, id, kind));
   }
+  // The kind of a resource the document holds; OperationError when it holds none.
+  ResourceKind kind_of(std::string_view document, ResourceId id) const;
   // OperationError when the document holds no resource with this id.
   void close(std::string_view document, ResourceId id);
   // Whether a resource is held, by any document.

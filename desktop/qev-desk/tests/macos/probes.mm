@@ -272,6 +272,17 @@ void probe_appkit(NSWindow* window, NSView* view, NSEvent* event, UTType* type) 
   item.submenu = nil;
   [app.mainMenu addItem:item];
   [app.mainMenu addItem:[NSMenuItem separatorItem]];
+  app.helpMenu = nil;
+  item.enabled = NO;
+  item.tag = 7;
+  item.state = item.isEnabled ? NSControlStateValueOn : NSControlStateValueOff;
+  app.mainMenu.autoenablesItems = NO;
+  NSArray<NSMenuItem*>* items = app.mainMenu.itemArray;
+  if (items.count > 0) (void)items[0].tag;
+  NSPoint pointer = [view convertPoint:window.mouseLocationOutsideOfEventStream fromView:nil];
+  NSPoint at = view.isFlipped ? pointer : NSZeroPoint;
+  BOOL chosen = [app.mainMenu popUpMenuPositioningItem:nil atLocation:at inView:view];
+  (void)chosen;
   SEL actions[] = {
     @selector(hideOtherApplications:),
     @selector(unhideAllApplications:),
@@ -407,6 +418,7 @@ static_assert(NSEventTypeLeftMouseUp == 2 && NSEventTypeRightMouseUp == 4);
 static_assert(NSEventMaskLeftMouseUp == 1ULL << 2 && NSEventMaskRightMouseUp == 1ULL << 4);
 static_assert(NSBitmapFormatAlphaNonpremultiplied == 1 << 1);
 static_assert(COMPRESSION_BROTLI == 0xB02);
+static_assert(NSControlStateValueOff == 0 && NSControlStateValueOn == 1);
 static_assert(NSNormalWindowLevel == 0);
 static_assert(COMPRESSION_STREAM_DECODE == 1);
 static_assert(COMPRESSION_STREAM_FINALIZE == 1);

@@ -11,7 +11,8 @@ NS_ASSUME_NONNULL_BEGIN
 - (void)redo:(nullable id)sender;
 @end
 
-// Receives the items with an id of their own and hands the id to the core.
+// Receives the items with an id of their own: a page's item (tagged with its
+// handle) goes to the page menus, the application's to its menu handler.
 @interface QEVMenuTarget : NSObject
 - (instancetype)initWithShell:(CocoaShell*)shell;
 - (void)itemChosen:(NSMenuItem*)sender;
@@ -25,6 +26,12 @@ NS_ASSUME_NONNULL_BEGIN
   return self;
 }
 - (void)itemChosen:(NSMenuItem*)sender {
+  if (sender.tag > 0) {
+    // AppKit leaves the check mark to the target: it shows what the model holds.
+    if (auto checked = _shell->menus().chosen(static_cast<qev::shell::ResourceId>(sender.tag)))
+      sender.state = *checked ? NSControlStateValueOn : NSControlStateValueOff;
+    return;
+  }
   id item_id = sender.representedObject;
   if (![item_id isKindOfClass:[NSString class]] || !_shell->handlers().menu_event) return;
   _shell->handlers().menu_event(qev::shell::cocoa::to_std(item_id));
@@ -85,10 +92,23 @@ NSEventModifierFlags modifiers_of(const menu::Accelerator& shortcut) {
   return flags;
 }
 
+NSMenu* build_menu(const std::string& title, const std::vector<menu::Item>& items, bool page,
+                   QEVMenuTarget* target);
+
 NSMenuItem* build_item(const menu::Item& item, QEVMenuTarget* target) {
   if (item.kind == menu::ItemKind::separator) return [NSMenuItem separatorItem];
   menu::ItemLook look = menu::look(item, menu::Platform::mac);
-  bool custom = item.kind == menu::ItemKind::custom;
+  bool page = item.handle != 0;
+  if (item.kind == menu::ItemKind::submenu) {
+    NSMenuItem* widget = [[NSMenuItem alloc] initWithTitle:to_ns(look.label)
+                                                    action:nil
+                                             keyEquivalent:@""];
+    widget.submenu = build_menu(look.label, item.items, page, target);
+    widget.enabled = look.enabled;
+    widget.tag = static_cast<NSInteger>(item.handle);
+    return widget;
+  }
+  bool custom = item.kind == menu::ItemKind::custom || item.kind == menu::ItemKind::check;
   SEL action = custom ? @selector(itemChosen:) : standard_action(item.standard);
   NSString* key = look.shortcut ? to_ns(look.shortcut->key) : @"";
   NSMenuItem* widget = [[NSMenuItem alloc] initWithTitle:to_ns(look.label)
@@ -99,7 +119,33 @@ NSMenuItem* build_item(const menu::Item& item, QEVMenuTarget* target) {
     widget.target = target;
     widget.representedObject = to_ns(item.id);
   }
+  if (page && custom) widget.tag = static_cast<NSInteger>(item.handle);
+  if (item.kind == menu::ItemKind::check)
+    widget.state = item.checked ? NSControlStateValueOn : NSControlStateValueOff;
+  widget.enabled = look.enabled;
   return widget;
+}
+
+// A page's menus keep the enabled state the page gave them; the
+// application's are enabled by AppKit from the responder chain.
+NSMenu* build_menu(const std::string& title, const std::vector<menu::Item>& items, bool page,
+                   QEVMenuTarget* target) {
+  NSMenu* built = [[NSMenu alloc] initWithTitle:to_ns(title)];
+  if (page) built.autoenablesItems = NO;
+  for (const auto& item : items) [built addItem:build_item(item, target)];
+  return built;
+}
+
+// The submenu of the item tagged `handle`, anywhere within `menu`.
+NSMenu* _Nullable find_submenu(NSMenu* menu, NSInteger handle) {
+  NSArray<NSMenuItem*>* items = menu.itemArray;
+  for (NSUInteger i = 0; i < items.count; ++i) {
+    NSMenu* submenu = items[i].submenu;
+    if (!submenu) continue;
+    if (items[i].tag == handle) return submenu;
+    if (NSMenu* found = find_submenu(submenu, handle)) return found;
+  }
+  return nil;
 }
 
 }  // namespace
@@ -112,13 +158,40 @@ MenuBar build_menu_bar(CocoaShell& shell, const menu::MenuBar& menu) {
     NSMenuItem* top = [[NSMenuItem alloc] initWithTitle:to_ns(submenu.label)
                                                  action:nil
                                           keyEquivalent:@""];
-    NSMenu* items = [[NSMenu alloc] initWithTitle:to_ns(submenu.label)];
-    for (const auto& item : submenu.items) [items addItem:build_item(item, receiver)];
+    bool page = submenu.handle != 0;
+    NSMenu* items = build_menu(submenu.label, submenu.items, page, receiver);
     top.submenu = items;
+    top.tag = static_cast<NSInteger>(submenu.handle);
+    if (page) {
+      bar.autoenablesItems = NO;
+      top.enabled = submenu.enabled;
+    }
     [bar addItem:top];
     if (submenu.label == menu::kWindowMenuLabel) app.windowsMenu = items;
   }
   return {bar, receiver};
+}
+
+NSMenu* special_menu(CocoaShell& shell, const menu::Item& submenu) {
+  NSMenu* bar = [NSApplication sharedApplication].mainMenu;
+  if (NSMenu* shown = bar ? find_submenu(bar, static_cast<NSInteger>(submenu.handle)) : nil)
+    return shown;
+  return build_menu(submenu.label, submenu.items, true, shell.menu_target());
+}
+
+bool popup_menu(CocoaShell& shell, const menu::Item& menu, std::optional<BaseShell::MenuPoint> at) {
+  NSWindow* window = shell.window();
+  WKWebView* view = shell.view();
+  if (!window || !view) return false;
+  NSMenu* popup = build_menu(menu.label, menu.items, true, shell.menu_target());
+  NSPoint location = [view convertPoint:window.mouseLocationOutsideOfEventStream fromView:nil];
+  if (at) {
+    // Page coordinates run down from the top left.
+    CGFloat y = view.isFlipped ? at->y : view.bounds.size.height - at->y;
+    location = NSMakePoint(at->x, y);
+  }
+  [popup popUpMenuPositioningItem:nil atLocation:location inView:view];
+  return true;
 }
 
 }  // namespace qev::shell::cocoa

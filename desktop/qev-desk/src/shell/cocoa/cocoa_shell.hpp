@@ -85,7 +85,8 @@ class CocoaShell final : public BaseShell {
   void unminimize(std::string_view label) override;
   void show(std::string_view label) override;
   void focus(std::string_view label) override;
-  bool install_menu(const menu::MenuBar& menu) override;
+  bool popup_menu(const menu::Item& menu, std::optional<MenuPoint> at,
+                  std::function<void()> done) override;
   glass::AppKit* _Nullable appkit(std::string_view label) override;
   WindowControls& window_controls() override { return controls_; }
   TrayControls& tray_controls() override { return tray_controls_; }
@@ -105,6 +106,8 @@ class CocoaShell final : public BaseShell {
   bool fullscreen() const { return fullscreen_; }
   // The last press of the left button in the window.
   NSEvent* _Nullable mouse_down() const { return last_mouse_down_; }
+  // What receives the clicks on items with an id of their own.
+  id _Nullable menu_target() const { return menu_target_; }
 
  private:
   void evaluate_now(const std::string& script) override;
@@ -112,6 +115,8 @@ class CocoaShell final : public BaseShell {
   void load_now(const std::string& url) override;
   void close_window() override;
   void quit_loop() override;
+  bool show_menu_bar(const menu::MenuBar& menu) override;
+  void show_special_menu(SpecialMenu which, const menu::Item& submenu) override;
   void show_folder_picker(const std::string& title,
                           std::function<void(std::optional<std::string>)> done) override;
   void place_window_buttons();
@@ -150,6 +155,12 @@ struct MenuBar {
   id target;
 };
 MenuBar build_menu_bar(CocoaShell& shell, const menu::MenuBar& menu);
+// The native menu of a page's submenu: the one in the menu bar when it is
+// there, else one of its own.
+NSMenu* special_menu(CocoaShell& shell, const menu::Item& submenu);
+// Pops a menu of `menu`'s items up over the web view and tracks it until it
+// closes; false without a window.
+bool popup_menu(CocoaShell& shell, const menu::Item& menu, std::optional<BaseShell::MenuPoint> at);
 // Shows `alert` or `panel` as a sheet on the main window, as the one page
 // dialog; sheets run no loop of their own. `finish` runs exactly once, on the
 // main thread: with the response the user gave, or with NSModalResponseCancel

@@ -490,10 +490,27 @@ void CocoaShell::focus(std::string_view label) {
   [window_ makeKeyAndOrderFront:nil];
 }
 
-bool CocoaShell::install_menu(const menu::MenuBar& menu) {
+bool CocoaShell::show_menu_bar(const menu::MenuBar& menu) {
   MenuBar built = build_menu_bar(*this, menu);
   menu_target_ = built.target;
   [NSApplication sharedApplication].mainMenu = built.bar;
+  return true;
+}
+
+void CocoaShell::show_special_menu(SpecialMenu which, const menu::Item& submenu) {
+  NSApplication* app = [NSApplication sharedApplication];
+  NSMenu* native = special_menu(*this, submenu);
+  if (which == SpecialMenu::windows)
+    app.windowsMenu = native;
+  else
+    app.helpMenu = native;
+}
+
+// The menu tracks in a loop of its own: the call is answered once it closes.
+bool CocoaShell::popup_menu(const menu::Item& menu, std::optional<MenuPoint> at,
+                            std::function<void()> done) {
+  if (!cocoa::popup_menu(*this, menu, at)) return false;
+  done();
   return true;
 }
 

@@ -1,5 +1,8 @@
 #include "shell/gtk/gtk_shell.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace qev::shell::gtk {
 namespace {
 
@@ -72,11 +75,14 @@ struct Activation {
 
 void on_activate(GtkMenuItem*, gpointer data) {
   auto* activation = static_cast<Activation*>(data);
-  if (activation->item.kind == menu::ItemKind::custom) {
-    if (activation->shell->handlers().menu_event)
-      activation->shell->handlers().menu_event(activation->item.id);
-  } else {
-    run_standard(*activation->shell, activation->item.standard);
+  GtkShell& shell = *activation->shell;
+  const menu::Item& item = activation->item;
+  if (item.kind == menu::ItemKind::standard) {
+    run_standard(shell, item.standard);
+  } else if (item.handle != 0) {
+    shell.menus().chosen(item.handle);
+  } else if (shell.handlers().menu_event) {
+    shell.handlers().menu_event(item.id);
   }
 }
 
@@ -85,11 +91,55 @@ guint keyval_for(const std::string& key) {
   return gdk_keyval_from_name(key.c_str());
 }
 
+GtkWidget* build_menu(GtkShell& shell, const std::vector<menu::Item>& items,
+                      GtkAccelGroup* accelerators);
+
+constexpr int kIconSize = 16;
+
+// The item's icon at menu size; null without one.
+GdkPixbuf* icon_pixbuf(const menu::Item& item) {
+  const image::Image* icon = item.icon.get();
+  if (!icon || icon->width == 0 || icon->height == 0) return nullptr;
+  GdkPixbuf* pixels =
+      gdk_pixbuf_new_from_data(icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, int(icon->width),
+                               int(icon->height), int(icon->width * 4), nullptr, nullptr);
+  int width = std::max(1, int(std::lround(double(icon->width) * kIconSize / icon->height)));
+  GdkPixbuf* sized = gdk_pixbuf_scale_simple(pixels, width, kIconSize, GDK_INTERP_BILINEAR);
+  g_object_unref(pixels);
+  return sized;
+}
+
+// A label with the item's icon before it, as GtkImageMenuItem once drew it.
+GtkWidget* new_item_widget(const menu::Item& item, const std::string& label) {
+  GdkPixbuf* icon = icon_pixbuf(item);
+  bool check = item.kind == menu::ItemKind::check;
+  if (!icon)
+    return check ? gtk_check_menu_item_new_with_label(label.c_str())
+                 : gtk_menu_item_new_with_label(label.c_str());
+  GtkWidget* widget = check ? gtk_check_menu_item_new() : gtk_menu_item_new();
+  GtkWidget* text = gtk_accel_label_new(label.c_str());
+  gtk_label_set_xalign(GTK_LABEL(text), 0);
+  gtk_accel_label_set_accel_widget(GTK_ACCEL_LABEL(text), widget);
+  GtkWidget* content = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  gtk_box_pack_start(GTK_BOX(content), gtk_image_new_from_pixbuf(icon), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(content), text, TRUE, TRUE, 0);
+  g_object_unref(icon);
+  gtk_container_add(GTK_CONTAINER(widget), content);
+  return widget;
+}
+
 GtkWidget* build_item(GtkShell& shell, const menu::Item& item, GtkAccelGroup* accelerators) {
   if (item.kind == menu::ItemKind::separator) return gtk_separator_menu_item_new();
   menu::ItemLook look = menu::look(item, menu::Platform::other);
-  GtkWidget* widget = gtk_menu_item_new_with_label(look.label.c_str());
+  GtkWidget* widget = new_item_widget(item, look.label);
   if (!look.enabled) gtk_widget_set_sensitive(widget, FALSE);
+  if (item.kind == menu::ItemKind::submenu) {
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), build_menu(shell, item.items, accelerators));
+    return widget;
+  }
+  // Before the handler: setting the state activates the item.
+  if (item.kind == menu::ItemKind::check)
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), item.checked);
   if (const auto& shortcut = look.shortcut) {
     auto modifiers = GdkModifierType(
         (shortcut->primary ? GDK_CONTROL_MASK : 0) | (shortcut->shift ? GDK_SHIFT_MASK : 0) |
@@ -104,20 +154,67 @@ GtkWidget* build_item(GtkShell& shell, const menu::Item& item, GtkAccelGroup* ac
   return widget;
 }
 
+GtkWidget* build_menu(GtkShell& shell, const std::vector<menu::Item>& items,
+                      GtkAccelGroup* accelerators) {
+  GtkWidget* widget = gtk_menu_new();
+  gtk_menu_set_accel_group(GTK_MENU(widget), accelerators);
+  for (const auto& item : items)
+    gtk_menu_shell_append(GTK_MENU_SHELL(widget), build_item(shell, item, accelerators));
+  return widget;
+}
+
+gboolean destroy_widget(gpointer widget) {
+  gtk_widget_destroy(GTK_WIDGET(widget));
+  g_object_unref(widget);
+  return G_SOURCE_REMOVE;
+}
+
+// The item activates after its menu hides: the menu goes once that is done,
+// and only once however often it hides meanwhile.
+void on_popup_hidden(GtkWidget* popup, gpointer) {
+  g_signal_handlers_disconnect_by_func(popup, reinterpret_cast<gpointer>(&on_popup_hidden),
+                                       nullptr);
+  g_idle_add(&destroy_widget, g_object_ref(popup));
+}
+
 }  // namespace
 
 GtkWidget* build_menu_bar(GtkShell& shell, const menu::MenuBar& menu, GtkAccelGroup* accelerators) {
   GtkWidget* bar = gtk_menu_bar_new();
   for (const auto& submenu : menu) {
     GtkWidget* top = gtk_menu_item_new_with_label(submenu.label.c_str());
-    GtkWidget* items = gtk_menu_new();
-    gtk_menu_set_accel_group(GTK_MENU(items), accelerators);
-    for (const auto& item : submenu.items)
-      gtk_menu_shell_append(GTK_MENU_SHELL(items), build_item(shell, item, accelerators));
-    gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), items);
+    if (!submenu.enabled) gtk_widget_set_sensitive(top, FALSE);
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), build_menu(shell, submenu.items, accelerators));
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
   }
   return bar;
+}
+
+bool popup_menu(GtkShell& shell, const menu::Item& menu, std::optional<BaseShell::MenuPoint> at) {
+  GtkWidget* window = shell.window() ? GTK_WIDGET(shell.window()) : nullptr;
+  GtkWidget* view = shell.view() ? GTK_WIDGET(shell.view()) : nullptr;
+  GdkWindow* surface = window ? gtk_widget_get_window(window) : nullptr;
+  if (!view || !surface) return false;
+  int x = 0, y = 0;
+  if (at) {
+    gtk_widget_translate_coordinates(view, window, static_cast<int>(at->x), static_cast<int>(at->y),
+                                     &x, &y);
+  } else {
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window));
+    gdk_window_get_device_position(surface, gdk_seat_get_pointer(seat), &x, &y, nullptr);
+  }
+  // Shortcuts of a popup show beside its items but stay out of the window's.
+  GtkAccelGroup* shown_only = gtk_accel_group_new();
+  GtkWidget* popup = build_menu(shell, menu.items, shown_only);
+  // Its items hold on to the group until they go: the menu keeps it till then.
+  g_object_set_data_full(G_OBJECT(popup), "qev-accelerators", shown_only, g_object_unref);
+  gtk_menu_attach_to_widget(GTK_MENU(popup), view, nullptr);
+  g_signal_connect(popup, "hide", G_CALLBACK(&on_popup_hidden), nullptr);
+  gtk_widget_show_all(popup);
+  GdkRectangle point{x, y, 1, 1};
+  gtk_menu_popup_at_rect(GTK_MENU(popup), surface, &point, GDK_GRAVITY_NORTH_WEST,
+                         GDK_GRAVITY_NORTH_WEST, nullptr);
+  return true;
 }
 
 }  // namespace qev::shell::gtk

@@ -277,7 +277,7 @@ void GtkShell::focus(std::string_view label) {
   if (is_main(label) && window_) gtk_window_present(GTK_WINDOW(window_));
 }
 
-bool GtkShell::install_menu(const menu::MenuBar& menu) {
+bool GtkShell::show_menu_bar(const menu::MenuBar& menu) {
   if (!window_) return false;
   GtkWidget* bar = build_menu_bar(*this, menu, accelerators_);
   if (!bar) return false;
@@ -285,6 +285,18 @@ bool GtkShell::install_menu(const menu::MenuBar& menu) {
   menubar_ = bar;
   gtk_box_pack_start(GTK_BOX(box_), menubar_, FALSE, FALSE, 0);
   gtk_widget_show_all(menubar_);
+  return true;
+}
+
+// GTK has no windows or help menus of the Mac's kind: the core keeps the
+// choice, and nothing shows it.
+void GtkShell::show_special_menu(SpecialMenu, const menu::Item&) {}
+
+// Showing waits for nobody: the call is answered once the menu is up.
+bool GtkShell::popup_menu(const menu::Item& menu, std::optional<MenuPoint> at,
+                          std::function<void()> done) {
+  if (!gtk::popup_menu(*this, menu, at)) return false;
+  done();
   return true;
 }
 

@@ -81,7 +81,8 @@ class GtkShell final : public BaseShell {
   void unminimize(std::string_view label) override;
   void show(std::string_view label) override;
   void focus(std::string_view label) override;
-  bool install_menu(const menu::MenuBar& menu) override;
+  bool popup_menu(const menu::Item& menu, std::optional<MenuPoint> at,
+                  std::function<void()> done) override;
   glass::AppKit* appkit(std::string_view label) override;
   WindowControls& window_controls() override { return controls_; }
   TrayControls& tray_controls() override { return tray_controls_; }
@@ -100,6 +101,8 @@ class GtkShell final : public BaseShell {
   void load_now(const std::string& url) override;
   void close_window() override;
   void quit_loop() override;
+  bool show_menu_bar(const menu::MenuBar& menu) override;
+  void show_special_menu(SpecialMenu which, const menu::Item& submenu) override;
   void show_folder_picker(const std::string& title,
                           std::function<void(std::optional<std::string>)> done) override;
 
@@ -139,6 +142,8 @@ void register_schemes(GtkShell& shell, WebKitWebContext* context);
 void register_channel(GtkShell& shell, WebKitUserContentManager* content);
 // Builds the GTK menu bar from the core's menu model.
 GtkWidget* build_menu_bar(GtkShell& shell, const menu::MenuBar& menu, GtkAccelGroup* accelerators);
+// Pops a menu of `menu`'s items up over the web view; false without one.
+bool popup_menu(GtkShell& shell, const menu::Item& menu, std::optional<BaseShell::MenuPoint> at);
 // Shows `dialog` (built, not shown) as the one page dialog, without a loop of
 // its own. `finish` runs exactly once, on the main thread: with the response
 // the user gave, or with GTK_RESPONSE_CANCEL when the dialog goes away

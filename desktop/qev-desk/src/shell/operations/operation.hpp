@@ -49,6 +49,7 @@ ListenerId add_listener(OperationRequest& request, ListenerKind kind, std::strin
 void add_application_operations(OperationTable& table);
 void add_event_operations(OperationTable& table);
 void add_image_operations(OperationTable& table);
+void add_menu_operations(OperationTable& table);
 void add_path_operations(OperationTable& table);
 void add_resource_operations(OperationTable& table);
 void add_tray_operations(OperationTable& table);

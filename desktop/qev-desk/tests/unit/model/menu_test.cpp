@@ -14,6 +14,10 @@ std::string describe(const Item& item) {
       return item.id + ":" + item.label + ":" + item.accelerator;
     case ItemKind::standard:
       return "std" + std::to_string(static_cast<int>(item.standard)) + ":" + item.label;
+    case ItemKind::check:
+      return "check " + item.id + ":" + item.label;
+    case ItemKind::submenu:
+      return ">" + item.label;
   }
   return "";
 }
@@ -133,3 +137,31 @@ TEST(Menu, GivenLabelsAndCustomShortcutsWinOnBothPlatforms) {
 }
 
 }  // namespace
+
+TEST(Menu, DisabledItemsAndSubmenusLookTheirOwnWay) {
+  Item off{ItemKind::custom, "x", "Later", "CmdOrCtrl+L"};
+  off.enabled = false;
+  Item check{ItemKind::check, "wrap", "Wrap", "Alt+W"};
+  Item copy{ItemKind::standard, {}, {}, {}, Standard::copy};
+  copy.enabled = false;
+  Item sub{ItemKind::submenu, {}, "More"};
+  sub.enabled = false;
+  for (Platform platform : {Platform::mac, Platform::other}) {
+    EXPECT_FALSE(look(off, platform).enabled);
+    EXPECT_EQ(shortcut_text(look(off, platform).shortcut), "P+L");
+    EXPECT_EQ(shortcut_text(look(check, platform).shortcut), "A+W");
+    EXPECT_TRUE(look(check, platform).enabled);
+    EXPECT_FALSE(look(copy, platform).enabled) << "a page may switch a standard item off";
+    EXPECT_EQ(look(sub, platform).label, "More");
+    EXPECT_FALSE(look(sub, platform).enabled);
+  }
+}
+
+TEST(Menu, StandardItemsGoByName) {
+  for (auto which :
+       {Standard::about, Standard::hide_others, Standard::select_all, Standard::close_window})
+    EXPECT_EQ(standard_named(standard_name(which)), which);
+  EXPECT_EQ(standard_named("copy"), Standard::copy);
+  EXPECT_EQ(standard_named("Copy"), std::nullopt);
+  EXPECT_EQ(standard_named("services"), std::nullopt);
+}

@@ -127,7 +127,8 @@ class FakeBackend : public shell::BaseShell {
   FakeBackend(const shell::Config& config, shell::Handlers handlers)
       : BaseShell(config, std::move(handlers), &count_drain) {}
 
-  std::vector<std::string> log;  // primitives in the order asked
+  std::vector<std::string> log;     // primitives in the order asked
+  std::vector<menu::MenuBar> bars;  // menu bars shown, in order
   FakeWindow window;
   FakeTrays native_trays;
   std::function<void(std::optional<std::string>)> answer_picker;
@@ -139,7 +140,14 @@ class FakeBackend : public shell::BaseShell {
   void unminimize(std::string_view) override {}
   void show(std::string_view) override {}
   void focus(std::string_view) override {}
-  bool install_menu(const menu::MenuBar&) override { return true; }
+  bool popup_menu(const menu::Item& menu, std::optional<MenuPoint> at,
+                  std::function<void()> done) override {
+    std::string where = at ? " at " + std::to_string(int(at->x)) + "," + std::to_string(int(at->y))
+                           : " at the pointer";
+    log.push_back("popup " + std::to_string(menu.items.size()) + " items" + where);
+    done();
+    return true;
+  }
   glass::AppKit* appkit(std::string_view) override { return nullptr; }
   shell::WindowControls& window_controls() override { return window; }
   shell::TrayControls& tray_controls() override { return native_trays; }
@@ -164,6 +172,17 @@ class FakeBackend : public shell::BaseShell {
     main_window_destroyed([this] { log.push_back("release"); });
   }
   void quit_loop() override { log.push_back("quit"); }
+  bool show_menu_bar(const menu::MenuBar& bar) override {
+    std::string text = "menu bar";
+    for (const auto& submenu : bar) text += " " + submenu.label;
+    log.push_back(text);
+    bars.push_back(bar);
+    return true;
+  }
+  void show_special_menu(shell::SpecialMenu which, const menu::Item& submenu) override {
+    log.push_back(std::string(which == shell::SpecialMenu::windows ? "windows " : "help ") +
+                  submenu.label);
+  }
   void show_folder_picker(const std::string& title,
                           std::function<void(std::optional<std::string>)> done) override {
     log.push_back("picker " + title);

@@ -55,6 +55,7 @@ typedef NS_ENUM(NSUInteger, NSApplicationTerminateReply){
 @property(nullable, weak) id<NSApplicationDelegate> delegate;
 @property(nullable, strong) NSMenu* mainMenu;
 @property(nullable, strong) NSMenu* windowsMenu;
+@property(nullable, strong) NSMenu* helpMenu API_AVAILABLE(macos(10.6));
 - (BOOL)setActivationPolicy:(NSApplicationActivationPolicy)activationPolicy
     API_AVAILABLE(macos(10.6));
 - (void)activate API_AVAILABLE(macos(14.0));
@@ -163,6 +164,7 @@ typedef NS_OPTIONS(NSUInteger, NSAutoresizingMaskOptions){
 @property NSRect bounds;
 @property(nullable, readonly, weak) NSWindow* window;
 @property(nullable, readonly, weak) NSView* superview;
+- (NSPoint)convertPoint:(NSPoint)point fromView:(nullable NSView*)view;
 @property(copy) NSArray<__kindof NSView*>* subviews;
 - (void)removeFromSuperview;
 @property(readonly, getter=isFlipped) BOOL flipped;
@@ -239,6 +241,7 @@ static const NSWindowLevel NSNormalWindowLevel = 0;
                             backing:(NSBackingStoreType)backingStoreType
                               defer:(BOOL)flag;
 @property(copy) NSString* title;
+@property(readonly) NSPoint mouseLocationOutsideOfEventStream;
 @property NSWindowTitleVisibility titleVisibility API_AVAILABLE(macos(10.10));
 @property BOOL titlebarAppearsTransparent API_AVAILABLE(macos(10.10));
 @property(nullable, weak) id<NSWindowDelegate> delegate;
@@ -290,9 +293,18 @@ APPKIT_EXTERN NSNotificationName const NSWindowDidDeminiaturizeNotification;
 @end
 
 // NSMenu
+typedef NSInteger NSControlStateValue;
+static const NSControlStateValue NSControlStateValueOff = 0;
+static const NSControlStateValue NSControlStateValueOn = 1;
+
 @interface NSMenu : NSObject <NSCopying>
 - (instancetype)initWithTitle:(NSString*)title NS_DESIGNATED_INITIALIZER;
 - (void)addItem:(NSMenuItem*)newItem;
+@property(copy) NSArray<NSMenuItem*>* itemArray;
+@property BOOL autoenablesItems;
+- (BOOL)popUpMenuPositioningItem:(nullable NSMenuItem*)item
+                      atLocation:(NSPoint)location
+                          inView:(nullable NSView*)view API_AVAILABLE(macos(10.6));
 @end
 
 @interface NSMenuItem : NSObject <NSCopying>
@@ -304,6 +316,9 @@ APPKIT_EXTERN NSNotificationName const NSWindowDidDeminiaturizeNotification;
 @property(nullable, weak) id target;
 @property(nullable, strong) id representedObject;
 @property NSEventModifierFlags keyEquivalentModifierMask;
+@property(getter=isEnabled) BOOL enabled;
+@property NSInteger tag;
+@property NSControlStateValue state;
 @end
 
 // NSAlert
