@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "model/menu_model.hpp"
+
 namespace qev::image {
 struct Image;
 }
@@ -23,6 +25,8 @@ struct TrayLook {
   std::optional<std::string> tooltip;
   bool visible = true;
   bool menu_on_left_click = true;
+  // The page menu the icon opens, as it was when the page set it; none: no menu.
+  std::optional<menu::Item> menu;
   // Where the icon files a Linux indicator reads are written; none: a private
   // folder of ours. Always absolute.
   std::optional<std::string> icon_folder;

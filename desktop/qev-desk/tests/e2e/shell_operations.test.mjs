@@ -12,7 +12,7 @@ import { after, before, describe, test } from "node:test";
 import zlib from "node:zlib";
 
 import {
-  appEnvironment, mainWindow, portAnswers, repoRoot, startApp, startDisplay, startTestHost,
+  appEnvironment, mainWindow, portAnswers, pressKeys, repoRoot, startApp, startDisplay, startTestHost,
   stopProcess, waitFor, xdotool,
 } from "./harness.mjs";
 
@@ -183,6 +183,62 @@ describe("shell operations", { concurrency: false }, () => {
       await step("window.toggle_maximize", "window.toggle_maximize");
       await step("window.toggle_maximize back", "window.toggle_maximize");
 
+      // menus: built, read, moved, changed and read back, installed; a shortcut reaches the page
+      const menuEvents = [];
+      await qev.event.listen("menu", (e) => menuEvents.push(e.payload));
+      const ping = await step("menu.new item", "menu.new", { kind: "item", id: "ping", text: "Ping", accelerator: "CmdOrCtrl+Shift+P" });
+      const wrap = await step("menu.new check", "menu.new", { kind: "check", id: "wrap", text: "Wrap", checked: false });
+      const sub = await step("menu.new submenu", "menu.new", { kind: "submenu", text: "Page", items: [ping] });
+      const bar = await step("menu.new", "menu.new", { kind: "menu", items: [sub] });
+      await step("menu.default", "menu.default");
+      await step("menu.append", "menu.append", { rid: sub, items: [wrap] });
+      const gap = await step("menu.new separator", "menu.new", { kind: "separator" });
+      await step("menu.prepend", "menu.prepend", { rid: sub, items: [gap] });
+      const extra = await step("menu.new extra", "menu.new", { kind: "item", id: "extra", text: "Extra" });
+      await step("menu.insert", "menu.insert", { rid: sub, items: [extra], position: 1 });
+      await step("menu.items", "menu.items", { rid: sub });
+      await step("menu.get", "menu.get", { rid: sub, id: "wrap" });
+      await step("menu.remove", "menu.remove", { rid: sub, item: extra });
+      await step("menu.remove_at", "menu.remove_at", { rid: sub, position: 0 });
+      await step("menu.items after", "menu.items", { rid: sub });
+      await step("menu.text", "menu.text", { rid: ping });
+      await step("menu.set_text", "menu.set_text", { rid: ping, value: "Ping host" });
+      await step("menu.text after", "menu.text", { rid: ping });
+      await step("menu.is_enabled", "menu.is_enabled", { rid: ping });
+      await step("menu.set_enabled", "menu.set_enabled", { rid: wrap, value: false });
+      await step("menu.is_enabled after", "menu.is_enabled", { rid: wrap });
+      await step("menu.is_checked", "menu.is_checked", { rid: wrap });
+      await step("menu.set_checked", "menu.set_checked", { rid: wrap, value: true });
+      await step("menu.is_checked after", "menu.is_checked", { rid: wrap });
+      await step("menu.set_accelerator", "menu.set_accelerator", { rid: ping, accelerator: "CmdOrCtrl+Shift+K" });
+      await step("menu.set_accelerator bad", "menu.set_accelerator", { rid: ping, accelerator: "Hyper+" });
+      await step("menu.set_icon", "menu.set_icon", { rid: ping, icon: read });
+      await step("menu.set_as_app_menu", "menu.set_as_app_menu", { rid: bar });
+      await step("menu.set_as_window_menu", "menu.set_as_window_menu", { rid: bar });
+      await step("menu.set_as_windows_menu", "menu.set_as_windows_menu", { rid: sub });
+      await step("menu.set_as_help_menu", "menu.set_as_help_menu", { rid: sub });
+      report({ menuInstalled: true });
+      results["menu shortcut"] = { ok: true, value: await nextEvent(menuEvents, 15000) };
+
+      // tray icons: made, found, changed, removed
+      const tray = await step("tray.new", "tray.new", { id: "desk", tooltip: "Desk", icon: read });
+      const trayRid = tray && tray.rid;
+      await step("tray.get_by_id", "tray.get_by_id", { id: "desk" });
+      await step("tray.new same id", "tray.new", { id: "desk" });
+      await step("tray.set_icon", "tray.set_icon", { rid: trayRid, icon: decoded });
+      await step("tray.set_icon_as_template", "tray.set_icon_as_template", { rid: trayRid, value: true });
+      await step("tray.set_menu", "tray.set_menu", { rid: trayRid, menu: bar });
+      await step("tray.set_menu item", "tray.set_menu", { rid: trayRid, menu: ping });
+      await step("tray.set_title", "tray.set_title", { rid: trayRid, title: "On air" });
+      await step("tray.set_tooltip", "tray.set_tooltip", { rid: trayRid, tooltip: "The Varnel Show" });
+      await step("tray.set_visible", "tray.set_visible", { rid: trayRid, value: false });
+      await step("tray.set_temp_dir_path", "tray.set_temp_dir_path", { rid: trayRid, path: ${JSON.stringify(images.folder)} });
+      await step("tray.set_temp_dir_path relative", "tray.set_temp_dir_path", { rid: trayRid, path: "icons" });
+      await step("tray.set_show_menu_on_left_click", "tray.set_show_menu_on_left_click", { rid: trayRid, value: false });
+      await step("tray.set_menu_on_left_click", "tray.set_menu_on_left_click", { rid: trayRid, value: true });
+      await step("tray.remove_by_id", "tray.remove_by_id", { id: "desk" });
+      await step("tray.get_by_id after", "tray.get_by_id", { id: "desk" });
+
       // dialogs: one open, the others refused while it is
       called.add("dialog.message");
       const message = qev.invoke("dialog.message", { message: "Cue loaded", options: { title: "Desk" } });
@@ -196,13 +252,16 @@ describe("shell operations", { concurrency: false }, () => {
       try { results["dialog.message"] = { ok: true, value: await message }; }
       catch (error) { results["dialog.message"] = { ok: false, value: error }; }
 
-      // Dragging last: it may take the pointer until a button is released.
+      // Last, as both may hold the pointer: a pop-up menu and a window drag.
+      await step("menu.popup", "menu.popup", { rid: bar, at: { x: 200, y: 200 } });
       await step("window.start_dragging", "window.start_dragging");
       report({ done: true, results, called: [...called] });
     })();`;
     const { report, stderr } = await inDesk(script, {
       env: { XDG_DATA_HOME: undefined },
       whileRunning: async ({ host, window }) => {
+        await waitFor("the page's menu in the menu bar", () => host.reports.find((r) => r.menuInstalled), 60000);
+        pressKeys(display.display, window, "ctrl+shift+k");
         await waitFor("the page dialog", () => host.reports.find((r) => r.dialogOpen), 60000);
         const dialog = await waitFor("the dialog's window", () =>
           (xdotool(display.display, "search", "--onlyvisible", "--name", "^Desk$") ?? "").split("\n").find((w) => w && w !== window));
@@ -287,6 +346,39 @@ describe("shell operations", { concurrency: false }, () => {
     assert.equal(value("window.is_fullscreen"), false);
     assert.equal(value("window.toggle_maximize"), null);
     assert.equal(value("window.start_dragging"), null);
+
+    const ids = (items) => items.map((item) => item.id);
+    for (const label of ["menu.new", "menu.new item", "menu.new check", "menu.new submenu", "menu.default"])
+      assert.equal(typeof value(label), "number", label);
+    assert.deepEqual(ids(value("menu.items")), [String(value("menu.new separator")), "extra", "ping", "wrap"]);
+    assert.equal(value("menu.get").id, "wrap");
+    assert.equal(value("menu.remove_at"), value("menu.new separator"));
+    assert.deepEqual(ids(value("menu.items after")), ["ping", "wrap"]);
+    assert.equal(value("menu.text"), "Ping");
+    assert.equal(value("menu.text after"), "Ping host");
+    assert.equal(value("menu.is_enabled"), true);
+    assert.equal(value("menu.is_enabled after"), false);
+    assert.equal(value("menu.is_checked"), false);
+    assert.equal(value("menu.is_checked after"), true);
+    for (const label of ["menu.append", "menu.prepend", "menu.insert", "menu.remove", "menu.set_text", "menu.set_enabled",
+                         "menu.set_checked", "menu.set_accelerator", "menu.set_icon", "menu.set_as_app_menu",
+                         "menu.set_as_windows_menu", "menu.set_as_help_menu", "menu.popup"])
+      assert.equal(value(label), null, label);
+    assert.equal(value("menu.set_as_window_menu"), value("menu.new"), "the menu installed before");
+    assert.ok(refused("menu.set_accelerator bad"));
+    assert.deepEqual(value("menu shortcut"), { id: "ping", rid: value("menu.new item") }, "the page's shortcut reached it");
+
+    assert.equal(value("tray.new").id, "desk");
+    assert.equal(value("tray.get_by_id"), value("tray.new").rid);
+    assert.match(refused("tray.new same id"), /desk/);
+    for (const label of ["tray.set_icon", "tray.set_icon_as_template", "tray.set_menu", "tray.set_title", "tray.set_tooltip",
+                         "tray.set_visible", "tray.set_temp_dir_path", "tray.set_show_menu_on_left_click",
+                         "tray.set_menu_on_left_click"])
+      assert.equal(value(label), null, label);
+    assert.match(refused("tray.set_menu item"), /not a menu|menu/);
+    assert.match(refused("tray.set_temp_dir_path relative"), /absolute path/);
+    assert.equal(value("tray.remove_by_id"), true);
+    assert.equal(value("tray.get_by_id after"), null);
 
     assert.equal(value("dialog.message"), null, "the message box answered when Return closed it");
     assert.equal(refused("dialog.open"), "Another dialog is already open.");

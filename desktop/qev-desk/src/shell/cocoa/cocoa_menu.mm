@@ -179,6 +179,10 @@ NSMenu* special_menu(CocoaShell& shell, const menu::Item& submenu) {
   return build_menu(submenu.label, submenu.items, true, shell.menu_target());
 }
 
+NSMenu* page_menu(CocoaShell& shell, const menu::Item& menu) {
+  return build_menu(menu.label, menu.items, true, shell.menu_target());
+}
+
 bool popup_menu(CocoaShell& shell, const menu::Item& menu, std::optional<BaseShell::MenuPoint> at) {
   NSWindow* window = shell.window();
   WKWebView* view = shell.view();

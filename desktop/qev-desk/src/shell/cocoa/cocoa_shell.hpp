@@ -68,8 +68,12 @@ class CocoaWindowControls final : public WindowControls {
 // matter: the Mac hands the pixels over directly.
 class CocoaTrayControls final : public TrayControls {
  public:
+  explicit CocoaTrayControls(CocoaShell& shell) : shell_(shell) {}
   std::unique_ptr<NativeTray> create(const TrayLook& look, TrayIconFolder& own_folder,
                                      std::function<void(TrayButton)> clicked) override;
+
+ private:
+  CocoaShell& shell_;
 };
 
 // The macOS backend: one AppKit window holding a WKWebView; the menu lives in
@@ -126,7 +130,7 @@ class CocoaShell final : public BaseShell {
   void report_visibility();
 
   CocoaWindowControls controls_{*this};
-  CocoaTrayControls tray_controls_;
+  CocoaTrayControls tray_controls_{*this};
   NSWindow* _Nullable window_ = nil;
   WKWebView* _Nullable view_ = nil;
   // AppKit and WebKit hold their delegates and menu targets weakly: the shell keeps them.
@@ -158,6 +162,8 @@ MenuBar build_menu_bar(CocoaShell& shell, const menu::MenuBar& menu);
 // The native menu of a page's submenu: the one in the menu bar when it is
 // there, else one of its own.
 NSMenu* special_menu(CocoaShell& shell, const menu::Item& submenu);
+// A menu of a page menu's items, clicks as in the menu bar.
+NSMenu* page_menu(CocoaShell& shell, const menu::Item& menu);
 // Pops a menu of `menu`'s items up over the web view and tracks it until it
 // closes; false without a window.
 bool popup_menu(CocoaShell& shell, const menu::Item& menu, std::optional<BaseShell::MenuPoint> at);

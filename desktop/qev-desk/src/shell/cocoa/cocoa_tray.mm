@@ -60,12 +60,23 @@ NSImage* _Nullable ns_image(const image::Image& picture, bool is_template) {
 }
 
 // One status item in the menu bar. The button reports left and right
-// clicks; while a menu is attached AppKit opens it on a click instead.
+// clicks; while a menu is attached AppKit opens it on a click instead. A
+// menu that a left click must not open is attached to nothing and opens on a
+// right click.
 class StatusItem final : public NativeTray {
  public:
-  explicit StatusItem(std::function<void(TrayButton)> clicked)
-      : item_([NSStatusBar.systemStatusBar statusItemWithLength:NSVariableStatusItemLength]),
-        target_([[QEVTrayTarget alloc] initWithClick:std::move(clicked)]) {
+  StatusItem(CocoaShell& shell, std::function<void(TrayButton)> clicked)
+      : shell_(shell),
+        item_([NSStatusBar.systemStatusBar statusItemWithLength:NSVariableStatusItemLength]),
+        target_([[QEVTrayTarget alloc] initWithClick:[this, clicked](TrayButton button) {
+          if (button == TrayButton::right && right_click_menu_) {
+            NSStatusBarButton* view = item_.button;
+            [right_click_menu_ popUpMenuPositioningItem:nil
+                                             atLocation:NSMakePoint(0, view.bounds.size.height)
+                                                 inView:view];
+          }
+          clicked(button);
+        }]) {
     NSStatusBarButton* button = item_.button;
     button.target = target_;
     button.action = @selector(clicked:);
@@ -80,18 +91,23 @@ class StatusItem final : public NativeTray {
     button.title = look.title ? to_ns(*look.title) : @"";
     button.toolTip = look.tooltip ? to_ns(*look.tooltip) : nil;
     item_.visible = look.visible;
+    NSMenu* menu = look.menu ? page_menu(shell_, *look.menu) : nil;
+    item_.menu = look.menu_on_left_click ? menu : nil;
+    right_click_menu_ = look.menu_on_left_click ? nil : menu;
   }
 
  private:
+  CocoaShell& shell_;
   NSStatusItem* item_;
-  QEVTrayTarget* target_;  // the button holds its target weakly
+  QEVTrayTarget* target_;
+  NSMenu* _Nullable right_click_menu_ = nil;  // the button holds its target weakly
 };
 
 }  // namespace
 
 std::unique_ptr<NativeTray> CocoaTrayControls::create(const TrayLook& look, TrayIconFolder&,
                                                       std::function<void(TrayButton)> clicked) {
-  auto item = std::make_unique<StatusItem>(std::move(clicked));
+  auto item = std::make_unique<StatusItem>(shell_, std::move(clicked));
   item->show(look);
   return item;
 }

@@ -190,6 +190,10 @@ GtkWidget* build_menu_bar(GtkShell& shell, const menu::MenuBar& menu, GtkAccelGr
   return bar;
 }
 
+GtkWidget* build_page_menu(GtkShell& shell, const menu::Item& menu) {
+  return build_menu(shell, menu.items, shell.accelerators());
+}
+
 bool popup_menu(GtkShell& shell, const menu::Item& menu, std::optional<BaseShell::MenuPoint> at) {
   GtkWidget* window = shell.window() ? GTK_WIDGET(shell.window()) : nullptr;
   GtkWidget* view = shell.view() ? GTK_WIDGET(shell.view()) : nullptr;

@@ -62,10 +62,12 @@ class GtkWindowControls final : public WindowControls {
 // where a session bus and a panel take them.
 class GtkTrayControls final : public TrayControls {
  public:
+  explicit GtkTrayControls(GtkShell& shell) : shell_(shell) {}
   std::unique_ptr<NativeTray> create(const TrayLook& look, TrayIconFolder& own_folder,
                                      std::function<void(TrayButton)> clicked) override;
 
  private:
+  GtkShell& shell_;
   std::optional<bool> has_session_bus_;
 };
 
@@ -122,7 +124,7 @@ class GtkShell final : public BaseShell {
   static void on_workers_cleared(GObject* manager, GAsyncResult* result, gpointer self);
 
   GtkWindowControls controls_{*this};
-  GtkTrayControls tray_controls_;
+  GtkTrayControls tray_controls_{*this};
   GtkWidget* window_ = nullptr;
   GtkWidget* box_ = nullptr;
   GtkWidget* menubar_ = nullptr;
@@ -142,6 +144,8 @@ void register_schemes(GtkShell& shell, WebKitWebContext* context);
 void register_channel(GtkShell& shell, WebKitUserContentManager* content);
 // Builds the GTK menu bar from the core's menu model.
 GtkWidget* build_menu_bar(GtkShell& shell, const menu::MenuBar& menu, GtkAccelGroup* accelerators);
+// A GTK menu of a page menu's items, clicks and shortcuts as in the menu bar.
+GtkWidget* build_page_menu(GtkShell& shell, const menu::Item& menu);
 // Pops a menu of `menu`'s items up over the web view; false without one.
 bool popup_menu(GtkShell& shell, const menu::Item& menu, std::optional<BaseShell::MenuPoint> at);
 // Shows `dialog` (built, not shown) as the one page dialog, without a loop of

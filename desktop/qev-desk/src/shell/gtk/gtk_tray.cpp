@@ -70,8 +70,9 @@ std::vector<std::uint8_t> png_of(const image::Image& picture) {
 // it; a template image has no meaning here and shows as it is.
 class Indicator final : public NativeTray {
  public:
-  explicit Indicator(TrayIconFolder& own_folder)
-      : own_folder_(own_folder),
+  Indicator(GtkShell& shell, TrayIconFolder& own_folder)
+      : shell_(shell),
+        own_folder_(own_folder),
         indicator_(app_indicator_new(unique_name("tray").c_str(), "",
                                      APP_INDICATOR_CATEGORY_APPLICATION_STATUS)),
         // The panel shows no indicator without a menu.
@@ -94,6 +95,7 @@ class Indicator final : public NativeTray {
     app_indicator_set_title(indicator_, look.tooltip.value_or("").c_str());
     app_indicator_set_status(
         indicator_, look.visible ? APP_INDICATOR_STATUS_ACTIVE : APP_INDICATOR_STATUS_PASSIVE);
+    show_menu(look);
   }
 
  private:
@@ -118,6 +120,15 @@ class Indicator final : public NativeTray {
     shown_folder_ = look.icon_folder;
   }
 
+  // The page's menu, or an empty one: the panel shows no indicator without.
+  void show_menu(const TrayLook& look) {
+    GtkWidget* menu = look.menu ? build_page_menu(shell_, *look.menu) : gtk_menu_new();
+    app_indicator_set_menu(indicator_, GTK_MENU(menu));
+    gtk_widget_destroy(menu_);
+    g_object_unref(menu_);
+    menu_ = GTK_WIDGET(g_object_ref_sink(menu));
+  }
+
   std::string icon_folder(const TrayLook& look) {
     if (look.icon_folder) return *look.icon_folder;
     auto own = own_folder_.path();
@@ -126,6 +137,7 @@ class Indicator final : public NativeTray {
     return std::get<std::string>(own);
   }
 
+  GtkShell& shell_;
   TrayIconFolder& own_folder_;
   AppIndicator* indicator_;
   GtkWidget* menu_;
@@ -141,7 +153,7 @@ std::unique_ptr<NativeTray> GtkTrayControls::create(const TrayLook& look,
                                                     std::function<void(TrayButton)>) {
   if (!has_session_bus_) has_session_bus_ = session_bus_answers();
   if (!*has_session_bus_) return nullptr;
-  auto indicator = std::make_unique<Indicator>(own_folder);
+  auto indicator = std::make_unique<Indicator>(shell_, own_folder);
   indicator->show(look);
   return indicator;
 }

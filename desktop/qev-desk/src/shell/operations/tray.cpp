@@ -35,6 +35,14 @@ Operation set_text(std::optional<std::string> TrayLook::*field, std::string key)
   });
 }
 
+// A menu the page built, or a submenu item of one; null takes the menu away.
+std::optional<menu::Item> tray_menu(OperationRequest& request) {
+  if (!request.args.has("menu")) return std::nullopt;
+  PageMenus& menus = request.shell.menus();
+  auto node = menus.container(request.call.document, request.args.resource("menu"));
+  return menus.snapshot(*node);
+}
+
 std::optional<std::string> icon_folder(OperationRequest& request) {
   std::optional<std::string> path = request.args.optional_text("path");
   if (path && !paths::is_absolute(*path))
@@ -56,6 +64,7 @@ void add_tray_operations(OperationTable& table) {
                   look.visible = args.optional_boolean("visible").value_or(true);
                   look.menu_on_left_click =
                       args.optional_boolean("show_menu_on_left_click").value_or(true);
+                  look.menu = tray_menu(request);
                   BaseShell& shell = request.shell;
                   PageTrays::Added added =
                       shell.trays().add(shell.session().resources(), shell.tray_controls(),
@@ -74,6 +83,9 @@ void add_tray_operations(OperationTable& table) {
       }));
   table.emplace("tray.set_icon", change([](OperationRequest& request, TrayLook& look) {
                   look.icon = icon(request);
+                }));
+  table.emplace("tray.set_menu", change([](OperationRequest& request, TrayLook& look) {
+                  look.menu = tray_menu(request);
                 }));
   table.emplace("tray.set_icon_as_template", set_flag(&TrayLook::icon_is_template));
   table.emplace("tray.set_title", set_text(&TrayLook::title, "title"));
