@@ -211,7 +211,7 @@ describe("shell operations", { concurrency: false }, () => {
       await step("menu.set_checked", "menu.set_checked", { rid: wrap, value: true });
       await step("menu.is_checked after", "menu.is_checked", { rid: wrap });
       await step("menu.set_accelerator", "menu.set_accelerator", { rid: ping, accelerator: "CmdOrCtrl+Shift+K" });
-      await step("menu.set_accelerator bad", "menu.set_accelerator", { rid: ping, accelerator: "Hyper+" });
+      await step("menu.set_accelerator bad", "menu.set_accelerator", { rid: ping, accelerator: 5 });
       await step("menu.set_icon", "menu.set_icon", { rid: ping, icon: read });
       await step("menu.set_as_app_menu", "menu.set_as_app_menu", { rid: bar });
       await step("menu.set_as_window_menu", "menu.set_as_window_menu", { rid: bar });
@@ -350,7 +350,7 @@ describe("shell operations", { concurrency: false }, () => {
     const ids = (items) => items.map((item) => item.id);
     for (const label of ["menu.new", "menu.new item", "menu.new check", "menu.new submenu", "menu.default"])
       assert.equal(typeof value(label), "number", label);
-    assert.deepEqual(ids(value("menu.items")), [String(value("menu.new separator")), "extra", "ping", "wrap"]);
+    assert.deepEqual(ids(value("menu.items")), ["", "extra", "ping", "wrap"], "a separator has no id");
     assert.equal(value("menu.get").id, "wrap");
     assert.equal(value("menu.remove_at"), value("menu.new separator"));
     assert.deepEqual(ids(value("menu.items after")), ["ping", "wrap"]);
@@ -365,7 +365,7 @@ describe("shell operations", { concurrency: false }, () => {
                          "menu.set_as_windows_menu", "menu.set_as_help_menu", "menu.popup"])
       assert.equal(value(label), null, label);
     assert.equal(value("menu.set_as_window_menu"), value("menu.new"), "the menu installed before");
-    assert.ok(refused("menu.set_accelerator bad"));
+    assert.match(refused("menu.set_accelerator bad"), /^Invalid argument `accelerator`/);
     assert.deepEqual(value("menu shortcut"), { id: "ping", rid: value("menu.new item") }, "the page's shortcut reached it");
 
     assert.equal(value("tray.new").id, "desk");
