@@ -22,9 +22,10 @@ BaseShell::BaseShell(const Config& config, Handlers handlers, ScheduleDrain sche
     : config_(config),
       handlers_(std::move(handlers)),
       queue_(schedule),
-      trays_(tray_icon_parent(&std::getenv), [this](const TrayClick& click) {
-        emit_to_pages(ListenerKind::page_event, "tray", tray_click_json(click));
-      }),
+      trays_(tray_icon_parent(&std::getenv),
+             [this](const TrayClick& click) {
+               emit_to_pages(ListenerKind::page_event, "tray", tray_click_json(click));
+             }),
       menus_(session_.resources(),
              MenuOutlet{
                  [this](const menu::MenuBar& bar) { return window_open_ && show_menu_bar(bar); },

@@ -7,8 +7,8 @@
 #include <iostream>
 #include <mutex>
 
-#include "model/assets.hpp"
 #include "app/page_scripts.hpp"
+#include "model/assets.hpp"
 #include "shell/shell.hpp"
 #include "startup/shell_config.hpp"
 

@@ -32,14 +32,14 @@ std::optional<std::string> special_folder(paths::Folder folder) {
 // The desktop's own names for the user's folders, as GLib reads them from the
 // XDG user-dirs settings.
 paths::FolderEnvironment GtkShell::folder_environment() const {
-  return paths::FolderEnvironment{
-      paths::Platform::linux, home_folder().value_or(""), config().identifier,
-      [](std::string_view name) -> std::optional<std::string> {
-        const char* value = g_getenv(std::string(name).c_str());
-        if (!value) return std::nullopt;
-        return std::string(value);
-      },
-      special_folder};
+  return paths::FolderEnvironment{paths::Platform::linux, home_folder().value_or(""),
+                                  config().identifier,
+                                  [](std::string_view name) -> std::optional<std::string> {
+                                    const char* value = g_getenv(std::string(name).c_str());
+                                    if (!value) return std::nullopt;
+                                    return std::string(value);
+                                  },
+                                  special_folder};
 }
 
 }  // namespace qev::shell::gtk
