@@ -18,6 +18,13 @@ Operation answer_now(std::function<nlohmann::json(OperationRequest&)> read) {
   };
 }
 
+Operation on_window(std::function<nlohmann::json(WindowControls&)> read) {
+  return answer_now([read = std::move(read)](OperationRequest& request) {
+    WindowControls& window = request.shell.window_controls();
+    return window.exists() ? read(window) : nlohmann::json();
+  });
+}
+
 std::string dump(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

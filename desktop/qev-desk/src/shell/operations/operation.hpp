@@ -11,6 +11,7 @@
 #include "shell/operation_args.hpp"
 #include "shell/page_listeners.hpp"
 #include "shell/shell.hpp"
+#include "shell/window_controls.hpp"
 
 namespace qev::shell {
 
@@ -35,6 +36,9 @@ using OperationTable = std::map<std::string, Operation, std::less<>>;
 
 // An operation that answers at once with what `read` returns.
 Operation answer_now(std::function<nlohmann::json(OperationRequest&)> read);
+
+// A query or action on the window; null once the window is gone.
+Operation on_window(std::function<nlohmann::json(WindowControls&)> read);
 
 // JSON text for the page: invalid UTF-8 replaced, never thrown on.
 std::string dump(const nlohmann::json& value);

@@ -3,18 +3,8 @@
 #include "shell/operations/operation.hpp"
 
 namespace qev::shell {
-namespace {
 
 using nlohmann::json;
-
-Operation on_webview(std::function<json(WindowControls&)> read) {
-  return answer_now([read = std::move(read)](OperationRequest& request) {
-    WindowControls& window = request.shell.window_controls();
-    return window.exists() ? read(window) : json();
-  });
-}
-
-}  // namespace
 
 // The window has one web view, labelled like the window.
 void add_webview_operations(OperationTable& table) {
@@ -26,10 +16,10 @@ void add_webview_operations(OperationTable& table) {
                   return views;
                 }));
   table.emplace("webview.position",
-                on_webview([](WindowControls& w) { return position_json(w.webview_position()); }));
+                on_window([](WindowControls& w) { return position_json(w.webview_position()); }));
   table.emplace("webview.size",
-                on_webview([](WindowControls& w) { return size_json(w.webview_size()); }));
-  table.emplace("webview.toggle_devtools", on_webview([](WindowControls& w) {
+                on_window([](WindowControls& w) { return size_json(w.webview_size()); }));
+  table.emplace("webview.toggle_devtools", on_window([](WindowControls& w) {
                   w.toggle_devtools();
                   return json();
                 }));

@@ -7,14 +7,6 @@ namespace {
 
 using nlohmann::json;
 
-// Window queries answer null once the window is gone.
-Operation on_window(std::function<json(WindowControls&)> read) {
-  return answer_now([read = std::move(read)](OperationRequest& request) {
-    WindowControls& window = request.shell.window_controls();
-    return window.exists() ? read(window) : json();
-  });
-}
-
 Operation flag(bool (WindowControls::*query)()) {
   return on_window([query](WindowControls& w) { return json((w.*query)()); });
 }

@@ -12,19 +12,7 @@ using shell::Theme;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-struct Answers : shell::Responder {
-  std::vector<std::string> got;
-  void resolve(std::string result) override { got.push_back(result); }
-  void reject(std::string message) override { got.push_back("refused: " + message); }
-};
-
-// What the backend evaluated in the bridge world: one event delivery each.
-std::vector<std::string> deliveries(const testing::FakeBackend& backend) {
-  std::vector<std::string> found;
-  for (const std::string& entry : backend.log)
-    if (entry.starts_with("bridge ")) found.push_back(entry.substr(7));
-  return found;
-}
+using Answers = testing::RecordedAnswers;
 
 class ApplicationEventsTest : public ::testing::Test {
  protected:
@@ -54,7 +42,7 @@ TEST_F(ApplicationEventsTest, AnEventReachesTheHandlersListeningInTheTopDocument
   backend.application_event("focus");
   backend.application_event("blur");  // nobody listens
   EXPECT_THAT(
-      deliveries(backend),
+      backend.bridge_scripts(),
       ElementsAre(
           R"js(window.__qevDeliver && window.__qevDeliver("page","{\"handlers\":[7,8],\"event\":\"focus\",\"payload\":null}"))js"));
 }
@@ -66,12 +54,12 @@ TEST_F(ApplicationEventsTest, AFramesDocumentCannotListenAndAnEndedOneHearsNothi
   listen("page", "focus", 2);
   backend.document_started("next page", true);  // a navigation ends "page"
   backend.application_event("focus");
-  EXPECT_THAT(deliveries(backend), IsEmpty());
+  EXPECT_THAT(backend.bridge_scripts(), IsEmpty());
 
   listen("next page", "focus", 3);
   backend.main_window_destroyed([] {});
   backend.application_event("focus");
-  EXPECT_THAT(deliveries(backend), IsEmpty());
+  EXPECT_THAT(backend.bridge_scripts(), IsEmpty());
 }
 
 TEST_F(ApplicationEventsTest, VisibilityIsToldOnlyWhenItChanges) {
@@ -79,7 +67,7 @@ TEST_F(ApplicationEventsTest, VisibilityIsToldOnlyWhenItChanges) {
   listen("page", "hidden", 2);
   for (bool shown : {true, true, false, false, true}) backend.visibility_seen(shown);
   std::vector<std::string> events;
-  for (const std::string& script : deliveries(backend))
+  for (const std::string& script : backend.bridge_scripts())
     events.push_back(script.find(R"(\"shown\")") != std::string::npos ? "shown" : "hidden");
   EXPECT_THAT(events, ElementsAre("shown", "hidden", "shown"));
 }
@@ -91,7 +79,7 @@ TEST_F(ApplicationEventsTest, ThemeIsToldOnlyWhenItChangesWithTheNewOne) {
   for (Theme theme : {Theme::light, Theme::light, Theme::dark, Theme::dark, Theme::light})
     backend.theme_seen(theme);
   EXPECT_THAT(
-      deliveries(backend),
+      backend.bridge_scripts(),
       ElementsAre(
           R"js(window.__qevDeliver && window.__qevDeliver("page","{\"handlers\":[4],\"event\":\"theme\",\"payload\":\"dark\"}"))js",
           R"js(window.__qevDeliver && window.__qevDeliver("page","{\"handlers\":[4],\"event\":\"theme\",\"payload\":\"light\"}"))js"));

@@ -23,6 +23,13 @@ bool wait_until(Check done) {
   return true;
 }
 
+// Keeps what operations answered: results as JSON, refusals as "refused: …".
+struct RecordedAnswers : shell::Responder {
+  std::vector<std::string> got;
+  void resolve(std::string result) override { got.push_back(result); }
+  void reject(std::string message) override { got.push_back("refused: " + message); }
+};
+
 // The window as the operations see it, recording what they ask.
 class FakeWindow : public shell::WindowControls {
  public:
@@ -135,6 +142,13 @@ class FakeBackend : public shell::BaseShell {
   static inline int drains_scheduled = 0;
 
   void drain() { shell::MainQueue::drain(&queue()); }
+  // What was evaluated in the bridge world: one event delivery each.
+  std::vector<std::string> bridge_scripts() const {
+    std::vector<std::string> scripts;
+    for (const auto& line : log)
+      if (line.starts_with("bridge ")) scripts.push_back(line.substr(7));
+    return scripts;
+  }
 
   void move_window(std::string_view, int, int) override {}
   void unminimize(std::string_view) override {}

@@ -17,11 +17,7 @@ using ::testing::ElementsAre;
 using testing::FakeWindow;
 
 // Keeps what an operation answered.
-struct Answers : shell::Responder {
-  std::vector<std::string> got;
-  void resolve(std::string result) override { got.push_back(result); }
-  void reject(std::string message) override { got.push_back("refused: " + message); }
-};
+using Answers = testing::RecordedAnswers;
 
 class OperationsTest : public ::testing::Test {
  protected:

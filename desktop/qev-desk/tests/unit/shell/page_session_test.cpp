@@ -103,11 +103,7 @@ TEST(PageSession, ANewTopDocumentEndsEveryOtherAndWhatTheyHeld) {
 // Through the operations, as a page reaches them.
 class PageEventsTest : public ::testing::Test {
  protected:
-  struct Answers : shell::Responder {
-    std::vector<std::string> got;
-    void resolve(std::string result) override { got.push_back(result); }
-    void reject(std::string message) override { got.push_back("refused: " + message); }
-  };
+  using Answers = testing::RecordedAnswers;
   shell::Config config = testing::shell_test_config();
   testing::FakeBackend backend{config, shell::Handlers{}};
   std::shared_ptr<Answers> answers = std::make_shared<Answers>();
@@ -118,12 +114,6 @@ class PageEventsTest : public ::testing::Test {
                          app::PageCall{"http://127.0.0.1:7480", std::string(name),
                                        std::string(args), std::string(document), top},
                          answers);
-  }
-  std::vector<std::string> bridge_scripts() const {
-    std::vector<std::string> scripts;
-    for (const auto& line : backend.log)
-      if (line.starts_with("bridge ")) scripts.push_back(line.substr(7));
-    return scripts;
   }
 };
 
@@ -146,14 +136,14 @@ TEST_F(PageEventsTest, AnEmittedEventReachesTheTopDocumentsListenersOnly) {
                           "\"/\", \":\", \"_\" or \".\"",
                           "null", "null", "null", "null"));
   EXPECT_THAT(
-      bridge_scripts(),
+      backend.bridge_scripts(),
       ElementsAre(
           R"(window.__qevDeliver && window.__qevDeliver("top","{\"handlers\":[7,8],\"event\":\"cue/next\",\"payload\":{\"take\":\"</script>\u2028\"}}"))",
           R"(window.__qevDeliver && window.__qevDeliver("top","{\"handlers\":[8],\"event\":\"cue/next\",\"payload\":null}"))"));
 
   backend.document_started("next", true);
   run("top", true, "event.emit", R"({"event":"cue/next"})");
-  EXPECT_EQ(bridge_scripts().size(), 2u) << "the old page's listeners went with it";
+  EXPECT_EQ(backend.bridge_scripts().size(), 2u) << "the old page's listeners went with it";
   run("top", true, "event.listen", R"({"event":"cue/next","handler":7})");
   EXPECT_EQ(answers->got.back(),
             "refused: Listeners can only be added by the window's top document, not a frame");
@@ -172,7 +162,7 @@ TEST_F(PageEventsTest, ApplicationEventsReachTheirListenersAndQuitIsSentOnTheWay
               "refused: Unknown application event: expected focus, blur, shown, hidden, theme or "
               "quit");
   EXPECT_THAT(
-      bridge_scripts(),
+      backend.bridge_scripts(),
       ElementsAre(
           R"(window.__qevDeliver && window.__qevDeliver("top","{\"handlers\":[3],\"event\":\"theme\",\"payload\":\"dark\"}"))",
           R"(window.__qevDeliver && window.__qevDeliver("top","{\"handlers\":[4],\"event\":\"quit\",\"payload\":null}"))"));

@@ -22,11 +22,7 @@ using ::testing::ElementsAre;
 using testing::FakeTrays;
 using ::testing::HasSubstr;
 
-struct Answers : shell::Responder {
-  std::vector<std::string> got;
-  void resolve(std::string result) override { got.push_back(result); }
-  void reject(std::string message) override { got.push_back("refused: " + message); }
-};
+using Answers = testing::RecordedAnswers;
 
 class TrayOperationsTest : public ::testing::Test {
  protected:

@@ -10,11 +10,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-struct Answers : shell::Responder {
-  std::vector<std::string> got;
-  void resolve(std::string result) override { got.push_back(result); }
-  void reject(std::string message) override { got.push_back("refused: " + message); }
-};
+using Answers = testing::RecordedAnswers;
 
 class WindowOperationsTest : public ::testing::Test {
  protected:
