@@ -275,6 +275,7 @@ void probe_appkit(NSWindow* window, NSView* view, NSEvent* event, UTType* type) 
   app.helpMenu = nil;
   item.enabled = NO;
   item.tag = 7;
+  item.image = nil;
   item.state = item.isEnabled ? NSControlStateValueOn : NSControlStateValueOff;
   app.mainMenu.autoenablesItems = NO;
   NSArray<NSMenuItem*>* items = app.mainMenu.itemArray;

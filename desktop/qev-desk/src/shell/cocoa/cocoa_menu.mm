@@ -95,6 +95,9 @@ NSEventModifierFlags modifiers_of(const menu::Accelerator& shortcut) {
 NSMenu* build_menu(const std::string& title, const std::vector<menu::Item>& items, bool page,
                    QEVMenuTarget* target);
 
+// Menu pictures stand as high as the menu's text.
+constexpr CGFloat kMenuIconHeight = 16;
+
 NSMenuItem* build_item(const menu::Item& item, QEVMenuTarget* target) {
   if (item.kind == menu::ItemKind::separator) return [NSMenuItem separatorItem];
   menu::ItemLook look = menu::look(item, menu::Platform::mac);
@@ -120,6 +123,7 @@ NSMenuItem* build_item(const menu::Item& item, QEVMenuTarget* target) {
     widget.representedObject = to_ns(item.id);
   }
   if (page && custom) widget.tag = static_cast<NSInteger>(item.handle);
+  if (item.icon) widget.image = ns_image(*item.icon, kMenuIconHeight, false);
   if (item.kind == menu::ItemKind::check)
     widget.state = item.checked ? NSControlStateValueOn : NSControlStateValueOff;
   widget.enabled = look.enabled;

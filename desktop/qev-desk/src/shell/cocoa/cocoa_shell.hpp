@@ -162,6 +162,8 @@ MenuBar build_menu_bar(CocoaShell& shell, const menu::MenuBar& menu);
 // The native menu of a page's submenu: the one in the menu bar when it is
 // there, else one of its own.
 NSMenu* special_menu(CocoaShell& shell, const menu::Item& submenu);
+// A page's picture as an AppKit image `height` points high; nil when empty.
+NSImage* _Nullable ns_image(const image::Image& picture, CGFloat height, bool is_template);
 // A menu of a page menu's items, clicks as in the menu bar.
 NSMenu* page_menu(CocoaShell& shell, const menu::Item& menu);
 // Pops a menu of `menu`'s items up over the web view and tracks it until it

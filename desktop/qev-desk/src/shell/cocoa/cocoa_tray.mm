@@ -1,7 +1,5 @@
-#include <cstring>
 #include <functional>
 
-#include "core/image.hpp"
 #include "shell/cocoa/cocoa_shell.hpp"
 
 NS_ASSUME_NONNULL_BEGIN
@@ -34,31 +32,6 @@ namespace {
 // Menu bar pictures are drawn 18 points high; the pixels give the detail.
 constexpr CGFloat kIconHeight = 18;
 
-NSImage* _Nullable ns_image(const image::Image& picture, bool is_template) {
-  if (picture.width == 0 || picture.height == 0) return nil;
-  NSBitmapImageRep* pixels =
-      [[NSBitmapImageRep alloc] initWithBitmapDataPlanes:nullptr
-                                              pixelsWide:NSInteger(picture.width)
-                                              pixelsHigh:NSInteger(picture.height)
-                                           bitsPerSample:8
-                                         samplesPerPixel:4
-                                                hasAlpha:YES
-                                                isPlanar:NO
-                                          colorSpaceName:NSDeviceRGBColorSpace
-                                            bitmapFormat:NSBitmapFormatAlphaNonpremultiplied
-                                             bytesPerRow:NSInteger(picture.width) * 4
-                                            bitsPerPixel:32];
-  if (!pixels || !pixels.bitmapData) return nil;
-  std::memcpy(
-      pixels.bitmapData, picture.rgba.data(),
-      std::min<std::size_t>(picture.rgba.size(), std::size_t(picture.width) * picture.height * 4));
-  CGFloat width = kIconHeight * CGFloat(picture.width) / CGFloat(picture.height);
-  NSImage* made = [[NSImage alloc] initWithSize:NSMakeSize(width, kIconHeight)];
-  [made addRepresentation:pixels];
-  [made setTemplate:is_template];
-  return made;
-}
-
 // One status item in the menu bar. The button reports left and right
 // clicks; while a menu is attached AppKit opens it on a click instead. A
 // menu that a left click must not open is attached to nothing and opens on a
@@ -87,7 +60,7 @@ class StatusItem final : public NativeTray {
 
   void show(const TrayLook& look) override {
     NSStatusBarButton* button = item_.button;
-    button.image = look.icon ? ns_image(*look.icon, look.icon_is_template) : nil;
+    button.image = look.icon ? ns_image(*look.icon, kIconHeight, look.icon_is_template) : nil;
     button.title = look.title ? to_ns(*look.title) : @"";
     button.toolTip = look.tooltip ? to_ns(*look.tooltip) : nil;
     item_.visible = look.visible;

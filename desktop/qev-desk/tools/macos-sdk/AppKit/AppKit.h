@@ -318,6 +318,7 @@ static const NSControlStateValue NSControlStateValueOn = 1;
 @property NSEventModifierFlags keyEquivalentModifierMask;
 @property(getter=isEnabled) BOOL enabled;
 @property NSInteger tag;
+@property(nullable, strong) NSImage* image;
 @property NSControlStateValue state;
 @end
 
