@@ -5,7 +5,7 @@
 // throughout.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, truncateSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, truncateSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -20,11 +20,13 @@ const granted = JSON.parse(
   readFileSync(path.join(repoRoot, "desktop/qev-desk/permissions/main.json"), "utf8")).operations;
 
 let display;
+const fixtureFolders = [];
 before(async () => {
   display = await startDisplay();
 });
 after(async () => {
   await display?.stop();
+  for (const folder of fixtureFolders) rmSync(folder, { recursive: true, force: true });
 });
 
 // A valid PNG of the given size, one colour, without compression tricks.
@@ -60,6 +62,7 @@ function png(width, height, rgba = [255, 0, 0, 255]) {
 // Files a page may name as images: good ones and every kind that must be refused.
 function imageFixtures() {
   const folder = mkdtempSync(path.join(os.tmpdir(), "qev-images-"));
+  fixtureFolders.push(folder);
   const file = (name, bytes) => {
     writeFileSync(path.join(folder, name), bytes);
     return path.join(folder, name);
