@@ -1,7 +1,7 @@
 // What the desk keeps in the browser (local storage, cookies) is still there
 // when the app starts again for the same user.
 import assert from "node:assert/strict";
-import { mkdtempSync, readdirSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
@@ -63,7 +63,9 @@ test("local storage and cookies survive a restart, kept in the app's support fol
   assert.equal(second.report.cookie, "desk-session=kept");
   assert.match(second.cookie, /desk-session=kept/, "the cookie reaches the desk host");
 
+  // Not a recursive listing: the engine's helper processes may still be
+  // tidying folders inside while the test looks.
   const support = path.join(home, "Library/Application Support");
-  const kept = readdirSync(support, { recursive: true });
-  assert.ok(kept.some((entry) => entry.includes("WebKit")), `website data under ${support}: ${kept}`);
+  const apps = readdirSync(support);
+  assert.ok(apps.some((app) => existsSync(path.join(support, app, "WebKit"))), `website data under ${support}: ${apps}`);
 });
