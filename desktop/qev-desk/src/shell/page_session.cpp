@@ -29,6 +29,12 @@ std::vector<std::string> PageSession::end_documents() {
   return ended;
 }
 
+const std::string& PageSession::owner(const std::string& document) const {
+  if (!live(document))
+    throw OperationError("This page cannot hold resources: its document is gone");
+  return document;
+}
+
 bool PageSession::live(std::string_view document) const {
   return is_top(document) || std::find(frames_.begin(), frames_.end(), document) != frames_.end();
 }

@@ -26,6 +26,9 @@ class PageSession {
   std::vector<std::string> end_all();
 
   bool live(std::string_view document) const;
+  // The document, when it may hold resources; OperationError when it cannot
+  // (gone, or a frame past the bound).
+  const std::string& owner(const std::string& document) const;
   bool is_top(std::string_view document) const { return !top_.empty() && document == top_; }
 
   PageResources& resources() { return resources_; }

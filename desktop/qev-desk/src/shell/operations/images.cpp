@@ -58,11 +58,10 @@ void make_image(OperationRequest& request, std::function<image::Result<image::Im
         return;
       }
       try {
-        if (!shell->session().live(document))
-          throw OperationError("This page cannot hold resources: its document is gone");
+        const std::string& owner = shell->session().owner(document);
         auto image = std::make_shared<image::Image>(std::move(std::get<image::Image>(*made)));
         responder->resolve(
-            dump(shell->session().resources().add(document, ResourceKind::image, image)));
+            dump(shell->session().resources().add(owner, ResourceKind::image, image)));
       } catch (const OperationError& error) {
         responder->reject(error.what());
       }

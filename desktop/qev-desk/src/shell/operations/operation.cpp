@@ -7,9 +7,7 @@
 namespace qev::shell {
 
 const std::string& OperationRequest::owner() const {
-  if (!shell.session().live(call.document))
-    throw OperationError("This page cannot hold resources: its document is gone");
-  return call.document;
+  return shell.session().owner(call.document);
 }
 
 Operation answer_now(std::function<nlohmann::json(OperationRequest&)> read) {
