@@ -90,6 +90,11 @@ struct Config {
   const unsigned char* window_icon_rgba = nullptr;  // 32 × 32
 };
 
+// Called first, before the application starts any thread: settles what the
+// platform's libraries read once per process, for the application and for
+// the helper processes that inherit its environment.
+void prepare_process();
+
 // Creates the shell, gives `on_created` the shell (so the core can keep it),
 // runs the event loop on the calling thread and returns the exit status.
 // Returns an error text instead when the shell cannot start.

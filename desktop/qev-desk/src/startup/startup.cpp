@@ -81,6 +81,7 @@ void on_window_event(App& app, std::string_view label, shell::WindowEvent event)
 
 int run(int argc, char** argv) {
   if (argc > 1) return support_flag(argv[1]);
+  shell::prepare_process();
   proc::end_of_application_on_crash();
   // Also when a library ends the process with exit().
   std::atexit([] { proc::end_of_application(); });

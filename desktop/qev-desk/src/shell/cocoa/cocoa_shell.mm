@@ -555,6 +555,10 @@ RunResult run(const Config& config, Handlers handlers,
 }  // namespace qev::shell::cocoa
 
 namespace qev::shell {
+// WebKit on the Mac draws web content in its own GPU process and reads no
+// environment of this kind: the application process has nothing to settle.
+void prepare_process() {}
+
 RunResult run(const Config& config, Handlers handlers,
               const std::function<void(Shell&)>& on_created) {
   return cocoa::run(config, std::move(handlers), on_created);

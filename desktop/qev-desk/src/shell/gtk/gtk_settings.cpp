@@ -3,8 +3,38 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "core/home.hpp"
+#include "shell/engine_environment.hpp"
+
+namespace qev::shell {
+
+namespace {
+
+std::vector<std::string> device_names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error))
+    names.push_back(entry->path().filename().string());
+  return names;
+}
+
+}  // namespace
+
+void prepare_process() {
+  constexpr std::string_view kDeviceFolder = "/dev/dri";
+  auto already_set = [](std::string_view name) {
+    return g_getenv(std::string(name).c_str()) != nullptr;
+  };
+  for (const auto& setting :
+       engine_environment(already_set, device_names(kDeviceFolder), kDeviceFolder))
+    g_setenv(setting.name.c_str(), setting.value.c_str(), FALSE);
+}
+
+}  // namespace qev::shell
 
 namespace qev::shell::gtk {
 
