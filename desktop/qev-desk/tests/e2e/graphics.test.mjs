@@ -3,17 +3,9 @@
 // by the engine's web content process, still works.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 
 import { appEnvironment, startApp, startDisplay, startTestHost, stopProcess, waitFor } from "./harness.mjs";
-
-let display;
-before(async () => {
-  display = await startDisplay();
-});
-after(async () => {
-  await display?.stop();
-});
 
 // Clears a WebGL canvas to red and reports the pixel it reads back.
 const pageScript = `
@@ -29,6 +21,7 @@ const pageScript = `
   }`;
 
 test("the app process loads no GL driver, and the desk's WebGL draws", async () => {
+  const display = await startDisplay();
   const host = await startTestHost({ pageScript });
   const app = startApp(appEnvironment(display.display, { QEV_DESK_HOST: host.base }));
   try {
@@ -41,5 +34,6 @@ test("the app process loads no GL driver, and the desk's WebGL draws", async () 
   } finally {
     await stopProcess(app.child, "SIGKILL");
     await host.stop();
+    await display.stop();
   }
 });
