@@ -3,10 +3,13 @@
 Run by bench/footprint.sh inside a loopback-only network namespace:
   run.py APP RUNS
 Each run starts one program, waits for the page's load report, takes the
-process tree's PSS/RSS one second later and its CPU time over the ten seconds
-starting two seconds after the load, then stops the program. The two programs
-take turns; the medians and their ratios come last. FOOTPRINT_DETAIL=1 adds,
-per run, the threads that woke up while idle.
+process tree's PSS/RSS one second later and its CPU time (perf's task-clock,
+threads that start or end meanwhile included) over two ten-second windows:
+"idle", starting two seconds after the load, and "settled", starting thirty
+seconds after it, when the engines' deferred clean-up after the load is over.
+Then it stops the program. The two programs take turns; the medians and their
+ratios come last. FOOTPRINT_DETAIL=1 adds, per run, the CPU of every thread
+that ran in the idle window.
 """
 
 import http.server
@@ -24,8 +27,9 @@ HERE = pathlib.Path(__file__).resolve().parent
 REPO = HERE.parent.parent
 PAGE = (HERE / "desk.html").read_bytes()
 WIDTH, HEIGHT = 1440, 900
-TICK_MS = 1000 / os.sysconf("SC_CLK_TCK")
 DETAIL = os.environ.get("FOOTPRINT_DETAIL") == "1"
+WINDOW = 10  # seconds of each CPU window
+IDLE_FROM, SETTLED_FROM = 2, 30  # seconds after the load
 
 
 class DeskServer(http.server.ThreadingHTTPServer):
@@ -108,23 +112,39 @@ def memory(pid):
     return {k: fields.get(k, 0) for k in ("Rss", "Pss", "Pss_Anon", "Pss_File", "Pss_Shmem")}
 
 
-def cpu(pids):
-    """Per process: CPU ms (utime + stime of /proc/PID/stat), and
-    per thread: context switches (each one a wake-up or a preemption)."""
-    ms, switches = {}, {}
+def threads(pids):
+    """Thread id -> (process id, "process/thread" label) of the living threads."""
+    found = {}
     for pid in pids:
         try:
-            f = stat_fields(pid)
-            ms[pid] = (int(f[11]) + int(f[12])) * TICK_MS
+            name = process_name(pid)
             for task in os.listdir(f"/proc/{pid}/task"):
-                status = pathlib.Path(f"/proc/{pid}/task/{task}/status").read_text()
-                count = sum(int(line.split()[1]) for line in status.splitlines()
-                            if "ctxt_switches:" in line)
-                name = pathlib.Path(f"/proc/{pid}/task/{task}/comm").read_text().strip()
-                switches[(pid, int(task))] = (f"{process_name(pid)}/{name}", count)
-        except (OSError, ValueError):
+                comm = pathlib.Path(f"/proc/{pid}/task/{task}/comm").read_text().strip()
+                found[int(task)] = (pid, f"{name}/{comm}")
+        except OSError:
             continue
-    return ms, switches
+    return found
+
+
+def cpu_window(pids, seconds):
+    """CPU ms per process and per thread over the next `seconds`. perf counts
+    each thread with what its children (threads or processes started
+    meanwhile) used, ended ones included."""
+    known = threads(pids)
+    done = subprocess.run(["perf", "stat", "-x,", "--per-thread", "-e", "task-clock",
+                           "-p", ",".join(map(str, pids)), "--", "sleep", str(seconds)],
+                          capture_output=True, text=True, check=True)
+    per_process, per_thread = {}, {}
+    for row in done.stderr.splitlines():
+        fields = row.split(",")
+        if len(fields) < 4 or fields[3] != "task-clock" or "-" not in fields[0]:
+            continue
+        tid = int(fields[0].rsplit("-", 1)[1])
+        ms = float(fields[1]) if fields[1][:1].isdigit() else 0.0  # "<not counted>": never ran
+        pid, label = known.get(tid, (tid, fields[0]))
+        per_process[pid] = per_process.get(pid, 0.0) + ms
+        per_thread[label] = per_thread.get(label, 0.0) + ms
+    return per_process, per_thread
 
 
 def sleep_until(moment):
@@ -185,31 +205,26 @@ def measure(name, start, server, env):
                     procs[pid] = (process_name(pid), memory(pid))
                 except OSError:
                     continue
-            sleep_until(loaded + 2)
-            before, switches_before = cpu(tree(process.pid))
-            sleep_until(loaded + 12)
-            after, switches_after = cpu(tree(process.pid))
+            sleep_until(loaded + IDLE_FROM)
+            idle, idle_threads = cpu_window(tree(process.pid), WINDOW)
+            sleep_until(loaded + SETTLED_FROM)
+            settled, _ = cpu_window(tree(process.pid), WINDOW)
         finally:
             stop(process)
-    idle_ms = sum(v - before.get(pid, 0) for pid, v in after.items())
+    idle_ms, settled_ms = sum(idle.values()), sum(settled.values())
     total = {k: sum(m[k] for _, m in procs.values()) for k in ("Pss", "Rss")}
     parts = ", ".join(f"{n} {m['Pss'] / 1024:.0f}/{m['Rss'] / 1024:.0f}"
                       f" (anon {m['Pss_Anon'] / 1024:.0f}, file {m['Pss_File'] / 1024:.0f},"
                       f" shmem {m['Pss_Shmem'] / 1024:.0f})"
                       for n, m in sorted(procs.values(), key=lambda p: -p[1]["Pss"]))
     print(f"  {name:6} PSS {total['Pss'] / 1024:6.1f} MiB  RSS {total['Rss'] / 1024:6.1f} MiB"
-          f"  idle CPU {idle_ms:4.0f} ms/10 s   PSS/RSS MiB: {parts}", flush=True)
+          f"  CPU per 10 s: idle {idle_ms:5.1f} ms, settled {settled_ms:5.1f} ms"
+          f"   PSS/RSS MiB: {parts}", flush=True)
     if DETAIL:
-        for pid, value in after.items():
-            print(f"         {value - before.get(pid, 0):5.0f} ms CPU  {procs.get(pid, (str(pid),))[0]}")
-        woke = []
-        for key, (label, count) in switches_after.items():
-            delta = count - switches_before.get(key, (label, 0))[1]
-            if delta:
-                woke.append((delta, label))
-        for delta, label in sorted(woke, reverse=True):
-            print(f"         {delta:5d} switches  {label}")
-    return total["Pss"], idle_ms
+        for label, ms in sorted(idle_threads.items(), key=lambda t: -t[1]):
+            if ms > 0:
+                print(f"         {ms:6.2f} ms  {label}")
+    return total["Pss"], idle_ms, settled_ms
 
 
 def start_display():
@@ -252,12 +267,15 @@ def main():
     pss_ratios = [k[0] / s[0] for k, s in zip(rows["kelvo"], rows["surf"])]
     print(f"median PSS: KELVO Desk {median('kelvo', 0) / 1024:.0f} MiB, "
           f"surf {median('surf', 0) / 1024:.0f} MiB")
-    print(f"median idle CPU per 10 s: KELVO Desk {median('kelvo', 1):.0f} ms, "
-          f"surf {median('surf', 1):.0f} ms")
+    for i, window in ((1, "idle"), (2, "settled")):
+        print(f"median {window} CPU per 10 s: KELVO Desk {median('kelvo', i):.1f} ms, "
+              f"surf {median('surf', i):.1f} ms")
     print(f"PSS ratio KELVO/surf (median of runs): {statistics.median(pss_ratios):.2f} "
           f"(target <= 0.75)")
-    print(f"idle CPU ratio KELVO/surf (medians): "
-          f"{median('kelvo', 1) / max(median('surf', 1), TICK_MS):.2f} (target <= 1.00)")
+    for i, window in ((1, "idle"), (2, "settled")):
+        surf = median("surf", i)
+        ratio = f"{median('kelvo', i) / surf:.2f}" if surf > 0 else "n/a (surf used none)"
+        print(f"{window} CPU ratio KELVO/surf (medians): {ratio} (target <= 1.00)")
 
 
 if __name__ == "__main__":
