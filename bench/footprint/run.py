@@ -80,9 +80,8 @@ def children_map():
     return kids
 
 
-def stat_fields(pid, task=None):
-    path = f"/proc/{pid}/stat" if task is None else f"/proc/{pid}/task/{task}/stat"
-    text = pathlib.Path(path).read_text()
+def stat_fields(pid):
+    text = pathlib.Path(f"/proc/{pid}/stat").read_text()
     return text[text.rindex(")") + 2:].split()  # fields from "state" on
 
 
