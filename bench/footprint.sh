@@ -4,10 +4,10 @@
 # (the app reaches it as its desk host through QEV_DESK_HOST), under Xvfb, in a
 # loopback-only network namespace, the two programs taking turns run by run.
 # Per run and program: PSS and RSS of the whole process tree (smaps_rollup) one
-# second after the page's load, and its CPU time (perf's task-clock) over the
-# ten seconds starting two seconds after the load ("idle") and over the ten
-# starting thirty seconds after it ("settled"). The medians and their ratios
-# come last.
+# second after the page's load, and its CPU time (perf's task-clock) per ten
+# seconds over the ten seconds starting two seconds after the load ("idle") and
+# over the thirty starting thirty seconds after it ("settled"). The medians and
+# their ratios come last.
 #   bench/footprint.sh BUILD [RUNS]        (as root; RUNS defaults to 4)
 # Needs root for the network namespace and perf, and surf and perf, which it
 # installs from Debian when missing. FOOTPRINT_DETAIL=1 also lists the threads

@@ -4,9 +4,12 @@ Run by bench/footprint.sh inside a loopback-only network namespace:
   run.py APP RUNS
 Each run starts one program, waits for the page's load report, takes the
 process tree's PSS/RSS one second later and its CPU time (perf's task-clock,
-threads that start or end meanwhile included) over two ten-second windows:
-"idle", starting two seconds after the load, and "settled", starting thirty
-seconds after it, when the engines' deferred clean-up after the load is over.
+threads that start or end meanwhile included) over two windows: "idle", the
+ten seconds starting two seconds after the load, and "settled", the thirty
+seconds starting thirty seconds after it, when the engines' deferred clean-up
+after the load is over; thirty seconds hold one round of every periodic task
+of the engine (its memory check polls every thirty seconds by default).
+Both are given per ten seconds.
 Then it stops the program. The two programs take turns; the medians and their
 ratios come last. FOOTPRINT_DETAIL=1 adds, per run, the CPU of every thread
 that ran in the idle window.
@@ -28,8 +31,8 @@ REPO = HERE.parent.parent
 PAGE = (HERE / "desk.html").read_bytes()
 WIDTH, HEIGHT = 1440, 900
 DETAIL = os.environ.get("FOOTPRINT_DETAIL") == "1"
-WINDOW = 10  # seconds of each CPU window
-IDLE_FROM, SETTLED_FROM = 2, 30  # seconds after the load
+IDLE_FROM, IDLE_SECONDS = 2, 10  # after the load
+SETTLED_FROM, SETTLED_SECONDS = 30, 30
 
 
 class DeskServer(http.server.ThreadingHTTPServer):
@@ -205,12 +208,13 @@ def measure(name, start, server, env):
                 except OSError:
                     continue
             sleep_until(loaded + IDLE_FROM)
-            idle, idle_threads = cpu_window(tree(process.pid), WINDOW)
+            idle, idle_threads = cpu_window(tree(process.pid), IDLE_SECONDS)
             sleep_until(loaded + SETTLED_FROM)
-            settled, _ = cpu_window(tree(process.pid), WINDOW)
+            settled, _ = cpu_window(tree(process.pid), SETTLED_SECONDS)
         finally:
             stop(process)
-    idle_ms, settled_ms = sum(idle.values()), sum(settled.values())
+    idle_ms = sum(idle.values()) * 10 / IDLE_SECONDS
+    settled_ms = sum(settled.values()) * 10 / SETTLED_SECONDS
     total = {k: sum(m[k] for _, m in procs.values()) for k in ("Pss", "Rss")}
     parts = ", ".join(f"{n} {m['Pss'] / 1024:.0f}/{m['Rss'] / 1024:.0f}"
                       f" (anon {m['Pss_Anon'] / 1024:.0f}, file {m['Pss_File'] / 1024:.0f},"

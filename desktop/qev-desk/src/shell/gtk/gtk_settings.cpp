@@ -38,6 +38,12 @@ void prepare_process() {
 
 namespace qev::shell::gtk {
 
+namespace {
+
+constexpr double kMemoryPollSeconds = 120;
+
+}  // namespace
+
 WebKitWebContext* new_web_context(const Config& config) {
   std::optional<std::string> home = home_folder();
   WebKitWebsiteDataManager* data = nullptr;
@@ -54,8 +60,15 @@ WebKitWebContext* new_web_context(const Config& config) {
   } else {
     data = webkit_website_data_manager_new_ephemeral();
   }
-  auto* context = WEBKIT_WEB_CONTEXT(
-      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, nullptr));
+  // The web process measures its own memory by reading /proc/self/smaps,
+  // every 30 s by default: the largest wake-up of an idle desk. Its limits
+  // stay as they are; only the measurement comes less often.
+  WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_poll_interval(memory, kMemoryPollSeconds);
+  auto* context =
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                      "memory-pressure-settings", memory, nullptr));
+  webkit_memory_pressure_settings_free(memory);
   g_object_unref(data);
   return context;
 }
