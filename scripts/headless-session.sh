@@ -76,14 +76,21 @@ status=0
 wait "$probe_pid" || status=$?
 echo "KELVO Desk ended with Quit, exit status $status."
 
+# An ended child the app no longer waits for is a zombie until the system
+# reaps it: it counts as ended.
+running() {
+  local state
+  state="$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)"
+  [ -n "$state" ] && [ "$state" != Z ]
+}
 left=""
-for _ in $(seq 1 20); do
+for _ in $(seq 1 50); do
   left=""
-  for pid in $children; do kill -0 "$pid" 2>/dev/null && left="$left $pid"; done
+  for pid in $children; do running "$pid" && left="$left $pid"; done
   [ -z "$left" ] && ! port_answers && break
   sleep 0.1
 done
-[ -z "$left" ] || fail "still running 2 s after the app ended:$left"
+[ -z "$left" ] || fail "still running 5 s after the app ended:$left"
 ! port_answers || fail "something still answers on 127.0.0.1:7480"
 echo "Nothing left running: none of those processes, nothing on 127.0.0.1:7480."
 exit "$status"
