@@ -114,39 +114,38 @@ def memory(pid):
     return {k: fields.get(k, 0) for k in ("Rss", "Pss", "Pss_Anon", "Pss_File", "Pss_Shmem")}
 
 
-def threads(pids):
-    """Thread id -> (process id, "process/thread" label) of the living threads."""
-    found = {}
+def thread_labels(pids):
+    """Thread id -> "process/thread" of the living threads."""
+    labels = {}
     for pid in pids:
         try:
             name = process_name(pid)
             for task in os.listdir(f"/proc/{pid}/task"):
                 comm = pathlib.Path(f"/proc/{pid}/task/{task}/comm").read_text().strip()
-                found[int(task)] = (pid, f"{name}/{comm}")
+                labels[int(task)] = f"{name}/{comm}"
         except OSError:
             continue
-    return found
+    return labels
 
 
 def cpu_window(pids, seconds):
-    """CPU ms per process and per thread over the next `seconds`. perf counts
-    each thread with what its children (threads or processes started
-    meanwhile) used, ended ones included."""
-    known = threads(pids)
+    """CPU ms per thread over the next `seconds`. perf counts each thread with
+    what its children (threads or processes started meanwhile) used, ended
+    ones included."""
+    labels = thread_labels(pids)
     done = subprocess.run(["perf", "stat", "-x,", "--per-thread", "-e", "task-clock",
                            "-p", ",".join(map(str, pids)), "--", "sleep", str(seconds)],
                           capture_output=True, text=True, check=True)
-    per_process, per_thread = {}, {}
+    per_thread = {}
     for row in done.stderr.splitlines():
         fields = row.split(",")
         if len(fields) < 4 or fields[3] != "task-clock" or "-" not in fields[0]:
             continue
         tid = int(fields[0].rsplit("-", 1)[1])
         ms = float(fields[1]) if fields[1][:1].isdigit() else 0.0  # "<not counted>": never ran
-        pid, label = known.get(tid, (tid, fields[0]))
-        per_process[pid] = per_process.get(pid, 0.0) + ms
+        label = labels.get(tid, fields[0])
         per_thread[label] = per_thread.get(label, 0.0) + ms
-    return per_process, per_thread
+    return per_thread
 
 
 def sleep_until(moment):
@@ -208,9 +207,9 @@ def measure(name, start, server, env):
                 except OSError:
                     continue
             sleep_until(loaded + IDLE_FROM)
-            idle, idle_threads = cpu_window(tree(process.pid), IDLE_SECONDS)
+            idle = cpu_window(tree(process.pid), IDLE_SECONDS)
             sleep_until(loaded + SETTLED_FROM)
-            settled, _ = cpu_window(tree(process.pid), SETTLED_SECONDS)
+            settled = cpu_window(tree(process.pid), SETTLED_SECONDS)
         finally:
             stop(process)
     idle_ms = sum(idle.values()) * 10 / IDLE_SECONDS
@@ -224,7 +223,7 @@ def measure(name, start, server, env):
           f"  CPU per 10 s: idle {idle_ms:5.1f} ms, settled {settled_ms:5.1f} ms"
           f"   PSS/RSS MiB: {parts}", flush=True)
     if DETAIL:
-        for label, ms in sorted(idle_threads.items(), key=lambda t: -t[1]):
+        for label, ms in sorted(idle.items(), key=lambda t: -t[1]):
             if ms > 0:
                 print(f"         {ms:6.2f} ms  {label}")
     return total["Pss"], idle_ms, settled_ms
