@@ -10,7 +10,7 @@ packages=(
   libbrotli-dev libssl-dev libpng-dev libjpeg62-turbo-dev libx11-dev libwebkit2gtk-4.1-dev
   libayatana-appindicator3-dev
   libgl1-mesa-dri
-  libc++-14-dev libc++abi-14-dev libc6-dev-arm64-cross llvm
+  clang-14 lld-14 llvm-14 llvm libc++-14-dev libc++abi-14-dev googletest
   xvfb xauth imagemagick xdotool x11-utils chromium python3
 )
 missing=()
@@ -35,3 +35,5 @@ if [ -f package-lock.json ]; then npm ci --no-audit --no-fund; else npm install 
 
 # The Node.js runtime that travels in the Mac package (pinned, checked).
 bash desktop/qev-desk/release/fetch_node.sh
+# Darwin's C headers for the cross build of the Mac app (pinned, checked).
+bash desktop/qev-desk/tests/macos/darwin/fetch_darwin_libc.sh

@@ -46,7 +46,7 @@ void remove_entry(int parent, const std::string& name, int depth) {
     return;
   }
   for (const std::string& inner : entry_names(folder))
-    remove_entry(::dirfd(folder), inner, depth + 1);
+    remove_entry(dirfd(folder), inner, depth + 1);
   ::closedir(folder);
   ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
 }
@@ -81,7 +81,7 @@ void remove_earlier_downloads(const std::string& temp_folder) {
     return;
   }
   for (const std::string& name : entry_names(folder))
-    if (left_by_a_job(name)) remove_entry(::dirfd(folder), name, 0);
+    if (left_by_a_job(name)) remove_entry(dirfd(folder), name, 0);
   ::closedir(folder);
 }
 

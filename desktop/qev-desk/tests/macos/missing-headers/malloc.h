@@ -1,1 +1,0 @@
-#error "Darwin has no <malloc.h>: use malloc_size from <malloc/malloc.h>."

@@ -1,1 +1,0 @@
-#error "Darwin has no <mntent.h>: use getmntinfo from <sys/mount.h>."

@@ -1,1 +1,0 @@
-#error "Darwin has no <pty.h>: use openpty from <util.h>."

@@ -1,1 +1,0 @@
-#error "Darwin has no <sys/auxv.h>: use sysctl."

@@ -1,1 +1,0 @@
-#error "Darwin has no <sys/epoll.h>: use kqueue and kevent from <sys/event.h>."

@@ -1,1 +1,0 @@
-#error "Darwin has no <sys/inotify.h>: use FSEvents, or kqueue EVFILT_VNODE."

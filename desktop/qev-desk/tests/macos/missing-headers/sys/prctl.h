@@ -1,1 +1,0 @@
-#error "Darwin has no <sys/prctl.h>: use pthread_setname_np for thread names."

@@ -1,1 +1,0 @@
-#error "Darwin has no <sys/signalfd.h>: use kqueue EVFILT_SIGNAL or a dispatch signal source."

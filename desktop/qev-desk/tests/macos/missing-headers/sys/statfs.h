@@ -1,1 +1,0 @@
-#error "Darwin has no <sys/statfs.h>: use statfs from <sys/mount.h>."

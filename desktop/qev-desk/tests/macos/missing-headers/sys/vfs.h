@@ -1,1 +1,0 @@
-#error "Darwin has no <sys/vfs.h>: use statfs from <sys/mount.h>."
