@@ -63,6 +63,7 @@ fi
 "${sign[@]}" --entitlements "$here/entitlements/app.plist" "$app"
 codesign --verify --deep --strict --verbose=2 "$app"
 codesign -dv "$app" 2>&1 | grep -E '^(Identifier|TeamIdentifier)='
+"$here/check_node.sh" "$app"
 
 notarized=0
 if [ -n "$identity" ] && notary_credentials_given; then

@@ -111,6 +111,12 @@ void end_of_application() {
   run_listed_commands(std::move(commands));
 }
 
+void leave_application(int status) {
+  end_of_application();
+  std::fflush(nullptr);
+  _exit(status);
+}
+
 std::uint64_t run_at_exit(Command command) {
   std::lock_guard<std::mutex> hold(listing);
   listed_commands.emplace(++last_listed_command, std::move(command));

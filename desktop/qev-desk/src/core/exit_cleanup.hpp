@@ -23,6 +23,11 @@ namespace qev::proc {
 // once.
 void end_of_application();
 
+// Every way out of a running application ends here: end_of_application(),
+// the standard streams flushed, and the process gone with `status` without
+// running static destructors (worker threads may still be answering calls).
+[[noreturn]] void leave_application(int status);
+
 // Lists a command for the end of the application, until forget_at_exit is
 // given the number it returns. Its standard streams go nowhere.
 std::uint64_t run_at_exit(Command command);

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "core/image_decode.hpp"
+#include "core/image_structure.hpp"
 #include "core/sys_error.hpp"
 
 namespace qev::image {
@@ -101,11 +102,17 @@ Result<Image> from_rgba(std::vector<std::uint8_t> rgba, std::uint64_t width, std
 }
 
 Result<Image> decode(std::span<const std::uint8_t> bytes, const Limits& limits) {
+  // Structure first, alike on every platform: the decoders differ in what
+  // damage they let through.
   if (starts_with(bytes, kPngSignature)) {
     if (auto refusal = png_header_refusal(bytes, limits)) return *refusal;
+    if (auto damage = png_damage(bytes)) return *damage;
     return decode_png(bytes, limits);
   }
-  if (starts_with(bytes, kJpegSignature)) return decode_jpeg(bytes, limits);
+  if (starts_with(bytes, kJpegSignature)) {
+    if (auto damage = jpeg_damage(bytes)) return *damage;
+    return decode_jpeg(bytes, limits);
+  }
   return std::string("Unsupported image format: only PNG and JPEG images can be read");
 }
 

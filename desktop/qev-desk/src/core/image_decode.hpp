@@ -6,7 +6,8 @@
 
 // The platform's decoders, one file per platform: libpng and libjpeg on
 // Linux, ImageIO on the Mac. `decode` has already told the format from the
-// magic bytes and refused a PNG whose header is over the pixel limit.
+// magic bytes, refused a PNG whose header is over the pixel limit and refused
+// damaged file structure (core/image_structure.hpp).
 namespace qev::image {
 
 Result<Image> decode_png(std::span<const std::uint8_t> bytes, const Limits& limits);

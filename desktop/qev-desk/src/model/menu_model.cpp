@@ -39,7 +39,7 @@ struct StandardLook {
   Standard which;
   std::string_view name;
   std::string_view mac_label, other_label;
-  std::string_view key;  // with the primary modifier; empty: no shortcut
+  char key;  // with the primary modifier; 0: no shortcut
   bool shift, alt, control;
   bool on_other;  // false: no counterpart outside the Mac
 };
@@ -47,25 +47,25 @@ struct StandardLook {
 // The Mac's own shortcuts; other desktops keep the same keys where they have
 // the action (Hide Others has no counterpart there).
 constexpr std::array<StandardLook, 15> kStandardLooks{{
-    {Standard::about, "about", "About KELVO Desk", "About KELVO Desk", "", false, false, false,
+    {Standard::about, "about", "About KELVO Desk", "About KELVO Desk", 0, false, false, false,
      true},
-    {Standard::hide, "hide", "Hide KELVO Desk", "Hide KELVO Desk", "h", false, false, false, true},
-    {Standard::hide_others, "hide_others", "Hide Others", "Hide Others", "h", false, true, false,
+    {Standard::hide, "hide", "Hide KELVO Desk", "Hide KELVO Desk", 'h', false, false, false, true},
+    {Standard::hide_others, "hide_others", "Hide Others", "Hide Others", 'h', false, true, false,
      false},
-    {Standard::show_all, "show_all", "Show All", "Show All", "", false, false, false, true},
-    {Standard::quit, "quit", "Quit KELVO Desk", "Quit", "q", false, false, false, true},
-    {Standard::undo, "undo", "Undo", "Undo", "z", false, false, false, true},
-    {Standard::redo, "redo", "Redo", "Redo", "z", true, false, false, true},
-    {Standard::cut, "cut", "Cut", "Cut", "x", false, false, false, true},
-    {Standard::copy, "copy", "Copy", "Copy", "c", false, false, false, true},
-    {Standard::paste, "paste", "Paste", "Paste", "v", false, false, false, true},
-    {Standard::select_all, "select_all", "Select All", "Select All", "a", false, false, false,
+    {Standard::show_all, "show_all", "Show All", "Show All", 0, false, false, false, true},
+    {Standard::quit, "quit", "Quit KELVO Desk", "Quit", 'q', false, false, false, true},
+    {Standard::undo, "undo", "Undo", "Undo", 'z', false, false, false, true},
+    {Standard::redo, "redo", "Redo", "Redo", 'z', true, false, false, true},
+    {Standard::cut, "cut", "Cut", "Cut", 'x', false, false, false, true},
+    {Standard::copy, "copy", "Copy", "Copy", 'c', false, false, false, true},
+    {Standard::paste, "paste", "Paste", "Paste", 'v', false, false, false, true},
+    {Standard::select_all, "select_all", "Select All", "Select All", 'a', false, false, false,
      true},
-    {Standard::minimize, "minimize", "Minimize", "Minimize", "m", false, false, false, true},
-    {Standard::maximize, "maximize", "Zoom", "Maximize", "", false, false, false, true},
-    {Standard::fullscreen, "fullscreen", "Enter Full Screen", "Toggle Full Screen", "f", false,
+    {Standard::minimize, "minimize", "Minimize", "Minimize", 'm', false, false, false, true},
+    {Standard::maximize, "maximize", "Zoom", "Maximize", 0, false, false, false, true},
+    {Standard::fullscreen, "fullscreen", "Enter Full Screen", "Toggle Full Screen", 'f', false,
      false, true, true},
-    {Standard::close_window, "close_window", "Close Window", "Close Window", "w", false, false,
+    {Standard::close_window, "close_window", "Close Window", "Close Window", 'w', false, false,
      false, true},
 }};
 
@@ -88,9 +88,9 @@ ItemLook look(const Item& item, Platform platform) {
   out.label = item.label.empty() ? std::string(mac ? standard.mac_label : standard.other_label)
                                  : item.label;
   out.enabled = item.enabled && (mac || standard.on_other);
-  if (!standard.key.empty() && out.enabled)
+  if (standard.key && out.enabled)
     out.shortcut = Accelerator{true, standard.shift, standard.alt, standard.control,
-                               std::string(standard.key)};
+                               character_key(standard.key)};
   return out;
 }
 
@@ -129,13 +129,17 @@ std::optional<std::string_view> desk_path(std::string_view id) {
   return std::nullopt;
 }
 
-std::optional<Accelerator> parse_accelerator(std::string_view text) {
+namespace {
+
+// The accelerator in `text`, or why there is none.
+std::optional<Accelerator> read_accelerator(std::string_view text, std::string& problem) {
   Accelerator out;
+  std::string_view rest = text;
   while (true) {
-    auto plus = text.find('+');
+    auto plus = rest.find('+');
     // A trailing "+" is the key itself ("CmdOrCtrl++").
-    if (plus == std::string_view::npos || plus + 1 == text.size()) break;
-    auto modifier = text.substr(0, plus);
+    if (plus == std::string_view::npos || plus + 1 == rest.size()) break;
+    auto modifier = rest.substr(0, plus);
     if (modifier == "CmdOrCtrl" || modifier == "CommandOrControl" || modifier == "Cmd" ||
         modifier == "Ctrl")
       out.primary = true;
@@ -143,13 +147,38 @@ std::optional<Accelerator> parse_accelerator(std::string_view text) {
       out.shift = true;
     else if (modifier == "Alt" || modifier == "Option")
       out.alt = true;
-    else
+    else {
+      problem = "unknown modifier \"" + std::string(modifier) +
+                "\"; use CmdOrCtrl, Shift or Alt, joined to a key by \"+\" as in "
+                "\"CmdOrCtrl+Shift+K\"";
       return std::nullopt;
-    text.remove_prefix(plus + 1);
+    }
+    rest.remove_prefix(plus + 1);
   }
-  if (text.empty()) return std::nullopt;
-  out.key = std::string(text);
+  if (rest.empty()) {
+    problem = "no key; join modifiers and a key by \"+\" as in \"CmdOrCtrl+Shift+K\"";
+    return std::nullopt;
+  }
+  auto key = key_named(rest);
+  if (!key) {
+    problem = "unknown key \"" + std::string(rest) + "\"; name " + std::string(key_names_help());
+    return std::nullopt;
+  }
+  out.key = *key;
   return out;
+}
+
+}  // namespace
+
+std::optional<Accelerator> parse_accelerator(std::string_view text) {
+  std::string problem;
+  return read_accelerator(text, problem);
+}
+
+std::string accelerator_problem(std::string_view text) {
+  std::string problem;
+  read_accelerator(text, problem);
+  return problem;
 }
 
 }  // namespace qev::menu

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/image.hpp"
+#include "model/menu_keys.hpp"
 
 namespace qev::menu {
 
@@ -73,10 +74,14 @@ struct Accelerator {
   bool shift = false;
   bool alt = false;
   bool control = false;  // beside primary: Control on the Mac, Meta elsewhere
-  std::string key;       // "1", ","
+  Key key;
 };
 
+// Modifiers and a key joined by "+" ("CmdOrCtrl+Shift+K", "Alt+F5"); nullopt
+// when a modifier or the key is unknown.
 std::optional<Accelerator> parse_accelerator(std::string_view text);
+// Why `text` is no accelerator, as a sentence for the page; empty when it is one.
+std::string accelerator_problem(std::string_view text);
 
 // The Mac has application hiding, Zoom and its own standard labels; other
 // desktops get the nearest counterparts.

@@ -22,9 +22,9 @@ Point top_left_position(const Frame& screen, const Frame& window);
 
 // Where the window buttons go so that the first one's top-left corner sits at
 // (inset_x, inset_y) from the window's top-left, the others keeping their
-// spacing. The title bar grows when the buttons would not fit in it.
+// spacing. bar_height above the title bar's own: it must grow for them.
 struct TitleBarLayout {
-  double bar_height = 0;  // the title bar container's new height
+  double bar_height = 0;  // the height the buttons need, at least the bar's own
   double bar_y = 0;       // its origin in the window's frame view (top-aligned)
   double button_y = 0;    // each button's origin inside the bar
   std::vector<double> button_x;

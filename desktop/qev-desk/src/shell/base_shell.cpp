@@ -174,17 +174,20 @@ std::optional<std::string> BaseShell::pick_folder(std::string title) {
 }
 
 bool BaseShell::request_exit(int status) {
-  return queue_.post([this, status] {
-    exit_status_ = status;
-    application_event("quit");
-    // Ending the dialog answers it as cancelled and gives the slot back.
-    if (auto dismiss = std::exchange(dismiss_open_dialog_, nullptr)) dismiss();
-    if (window_open_) {
-      close_window();
-    } else {
-      end_loop(exit_status_);
-    }
-  });
+  return queue_.post([this, status] { exit_now(status); });
+}
+
+void BaseShell::exit_now(int status) {
+  if (loop_ended_) return;  // the status the loop ended with stands
+  exit_status_ = status;
+  application_event("quit");
+  // Ending the dialog answers it as cancelled and gives the slot back.
+  if (auto dismiss = std::exchange(dismiss_open_dialog_, nullptr)) dismiss();
+  if (window_open_) {
+    close_window();
+  } else {
+    end_loop(exit_status_);
+  }
 }
 
 }  // namespace qev::shell

@@ -52,6 +52,10 @@ class BaseShell : public Shell {
   void page_load_changed(LoadEvent event, std::string committed_url);
   // Ends the event loop once, with `status`.
   void end_loop(int status);
+  // Main thread. The exit path request_exit posts, run here and now: the
+  // pages hear "quit", an open dialog ends as cancelled, the window closes
+  // and the loop ends.
+  void exit_now(int status);
   // Main thread. Whether the page showing now is one the permission list admits.
   bool shows_admitted_page() const;
 

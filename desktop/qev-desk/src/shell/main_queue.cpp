@@ -27,6 +27,11 @@ void MainQueue::drain(void* self) {
     batch.swap(queue->work_);
     queue->scheduled_ = false;
   }
+  queue->draining_ = true;
+  struct Done {
+    bool& draining;
+    ~Done() { draining = false; }
+  } done{queue->draining_};
   for (auto& work : batch) work();
 }
 

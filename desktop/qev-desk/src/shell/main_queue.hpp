@@ -23,6 +23,9 @@ class MainQueue {
   void close();
   // Runs what has been posted so far; main thread.
   static void drain(void* queue);
+  // Main thread: whether posted work is running now, so that work posted
+  // from here waits until it returns.
+  bool draining() const { return draining_; }
 
  private:
   const ScheduleDrain schedule_;
@@ -31,6 +34,7 @@ class MainQueue {
   std::deque<std::function<void()>> work_;
   bool scheduled_ = false;
   bool closed_ = false;
+  bool draining_ = false;  // main thread only
 };
 
 }  // namespace qev::shell

@@ -108,12 +108,8 @@ int run(int argc, char** argv) {
     std::cerr << build::kProductName << " failed to start: " << *result.error << "\n";
     return 1;
   }
-  // Worker threads may still be answering calls; the windows and any owned
-  // desk host are already gone, so leave without running static destructors,
-  // once nothing started for the application can outlive it.
-  proc::end_of_application();
-  std::fflush(nullptr);
-  _exit(result.status);
+  // The windows and any owned desk host are already gone.
+  proc::leave_application(result.status);
 }
 
 }  // namespace qev::app

@@ -1,5 +1,7 @@
 #include "update/signature.hpp"
 
+#include <algorithm>
+
 #include "core/process.hpp"
 #include "core/text.hpp"
 #include "update/text_argument.hpp"
@@ -57,6 +59,14 @@ std::optional<std::string> team_in_description(std::string_view utf8_text) {
   return std::nullopt;
 }
 
+std::optional<std::string> team_requirement(std::string_view team) {
+  bool plain = !team.empty() && std::all_of(team.begin(), team.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+  if (!plain) return std::nullopt;
+  return "anchor apple generic and certificate leaf[subject.OU] = \"" + std::string(team) + "\"";
+}
+
 std::optional<std::string> signature_refusal(const std::string& package,
                                              const InstallContext& context) {
   const Tools& tools = context.tools;
@@ -72,9 +82,14 @@ std::optional<std::string> signature_refusal(const std::string& package,
   auto& expected = std::get<std::optional<std::string>>(our_team);
   if (!expected) return kNoRunningTeam;
 
-  auto their_team = team_of(package, tools);
-  if (auto* error = std::get_if<SysError>(&their_team)) return tool_failure(*error);
-  if (std::get<std::optional<std::string>>(their_team) != expected) return other_team(*expected);
+  auto requirement = team_requirement(*expected);
+  if (!requirement) return kNoRunningTeam;
+  // The team a package names in its description is only what it says: the
+  // requirement holds only for a certificate Apple issued to the team.
+  auto satisfies = proc::run_capture(tool_command(
+      tools.codesign, {"--verify", "--strict", "-R", "=" + *requirement, text_argument(package)}));
+  if (auto* error = std::get_if<SysError>(&satisfies)) return tool_failure(*error);
+  if (!std::get<proc::Output>(satisfies).status.success()) return other_team(*expected);
   return std::nullopt;
 }
 

@@ -14,8 +14,15 @@ std::optional<std::string> running_package(const std::optional<std::string>& exe
 // nothing when the line is missing or says "not set".
 std::optional<std::string> team_in_description(std::string_view utf8_text);
 
+// The designated requirement a package of `team` satisfies: signed with an
+// Apple-issued Developer ID certificate of that team. Nothing when `team` is
+// no team identifier (capital letters and digits), which would not stay one
+// inside the requirement's quotes.
+std::optional<std::string> team_requirement(std::string_view team);
+
 // Checks that `package` carries a valid signature over all its nested code
-// and that it is signed by the same team as the running package. Returns the
+// and that it satisfies the designated requirement of the running package's
+// team. Returns the
 // refusal message, or nothing when the package may be installed. A running
 // package without a team identity cannot vouch for anything, so every package
 // is refused then.

@@ -2,6 +2,8 @@
 // desk host of the test's own on a free loopback port, the app pointed at it
 // with QEV_DESK_HOST, the boot page handing over to the desk's /login, three
 // page commands answered exactly, then SIGTERM: status 0 and nothing left.
+// QEV_SMOKE_QUIT=apple-event (Mac only) ends it as the Dock's Quit and a
+// logout do instead: an Apple Event, which takes AppKit's terminate path.
 // Only pieces that run on both systems: no xdotool, no /proc; on Linux the
 // app gets a private Xvfb display, on the Mac the runner's own session.
 //
@@ -18,6 +20,7 @@ import { repoRoot, standIns, startDisplay, startTestHost, stopProcess, waitFor }
 const mac = process.platform === "darwin";
 const executable = path.resolve(process.env.QEV_APP ?? "");
 const bundle = path.resolve(executable, "../../..");
+const quitBy = process.env.QEV_SMOKE_QUIT ?? "SIGTERM";
 
 // On /login: two admitted commands and one the permission list refuses.
 const pageScript = `
@@ -72,7 +75,7 @@ after(async () => {
   await display?.stop();
 });
 
-test("the packaged app boots to the desk, answers page commands exactly and ends cleanly on SIGTERM", async () => {
+test(`the packaged app boots to the desk, answers page commands exactly and ends cleanly on ${quitBy}`, async () => {
   const info = readFileSync(path.join(bundle, "Contents/Info.plist"), "utf8");
   const host = await startTestHost({ pageScript });
   const env = { ...process.env, QEV_DESK_HOST: host.base };
@@ -125,9 +128,15 @@ test("the packaged app boots to the desk, answers page commands exactly and ends
     }
 
     seen = processesOf(app.pid);
-    app.kill("SIGTERM");
+    if (quitBy === "apple-event") {
+      assert.ok(mac, "Apple Events reach the app on the Mac only");
+      const quit = spawnSync("osascript", ["-e", 'quit app "KELVO Desk"'], { encoding: "utf8", timeout: 20000 });
+      assert.equal(quit.status, 0, `osascript: ${quit.stderr}`);
+    } else {
+      app.kill("SIGTERM");
+    }
     const ended = await Promise.race([exited, new Promise((r) => setTimeout(() => r(null), 20000))]);
-    assert.deepEqual(ended, { code: 0, signal: null }, `SIGTERM ends the app with status 0: ${stderr}`);
+    assert.deepEqual(ended, { code: 0, signal: null }, `${quitBy} ends the app with status 0: ${stderr}`);
     const left = await waitFor("every process of the app to end", () => {
       const remaining = processesOf(app.pid, seen);
       return remaining.length === 0 ? [] : null;

@@ -36,7 +36,9 @@ NS_ASSUME_NONNULL_BEGIN
 
 @implementation QEVProbeDelegates
 - (NSApplicationTerminateReply)applicationShouldTerminate:(NSApplication*)sender {
-  return NSTerminateLater;
+  return sender.delegate ? NSTerminateLater : NSTerminateNow;
+}
+- (void)applicationWillTerminate:(NSNotification*)notification {
 }
 - (BOOL)windowShouldClose:(NSWindow*)sender {
   return YES;
@@ -207,6 +209,8 @@ void probe_appkit(NSWindow* window, NSView* view, NSEvent* event, UTType* type) 
   made.title = @"";
   made.titleVisibility = NSWindowTitleHidden;
   made.titlebarAppearsTransparent = YES;
+  if (!made.toolbar) made.toolbar = [[NSToolbar alloc] initWithIdentifier:@"probe"];
+  made.toolbarStyle = NSWindowToolbarStyleUnified;
   made.contentMinSize = NSMakeSize(1, 1);
   made.hasShadow = YES;
   made.opaque = NO;
@@ -231,6 +235,10 @@ void probe_appkit(NSWindow* window, NSView* view, NSEvent* event, UTType* type) 
       NSApplicationDidBecomeActiveNotification, NSApplicationDidResignActiveNotification,
       NSApplicationDidHideNotification,         NSApplicationDidUnhideNotification,
       NSWindowDidMiniaturizeNotification,       NSWindowDidDeminiaturizeNotification};
+  NSResponder* focused = made.firstResponder;
+  BOOL inside = [focused isKindOfClass:[NSView class]] && made.contentView &&
+                [(NSView*)focused isDescendantOf:made.contentView];
+  (void)inside;
   [made makeFirstResponder:made.contentView];
   [made makeKeyAndOrderFront:nil];
   [made orderFront:nil];
@@ -262,9 +270,11 @@ void probe_appkit(NSWindow* window, NSView* view, NSEvent* event, UTType* type) 
     glass.contentView = effect;
   }
 
+  const unichar up = NSUpArrowFunctionKey;
   NSMenuItem* item = [[NSMenuItem alloc] initWithTitle:@"Hide"
                                                 action:@selector(hide:)
-                                         keyEquivalent:@"h"];
+                                         keyEquivalent:[NSString stringWithCharacters:&up
+                                                                               length:1]];
   item.keyEquivalentModifierMask = NSEventModifierFlagCommand | NSEventModifierFlagShift |
                                    NSEventModifierFlagOption | NSEventModifierFlagControl;
   item.target = nil;
@@ -421,8 +431,18 @@ static_assert(NSBitmapFormatAlphaNonpremultiplied == 1 << 1);
 static_assert(COMPRESSION_BROTLI == 0xB02);
 static_assert(NSControlStateValueOff == 0 && NSControlStateValueOn == 1);
 static_assert(NSNormalWindowLevel == 0);
+static_assert(NSWindowToolbarStyleUnified == 3);
 static_assert(COMPRESSION_STREAM_DECODE == 1);
 static_assert(COMPRESSION_STREAM_FINALIZE == 1);
+// The key equivalents the core's key table hands the menus.
+static_assert(NSUpArrowFunctionKey == 0xF700 && NSDownArrowFunctionKey == 0xF701 &&
+              NSLeftArrowFunctionKey == 0xF702 && NSRightArrowFunctionKey == 0xF703);
+static_assert(NSF1FunctionKey == 0xF704 && NSF24FunctionKey == 0xF71B);
+static_assert(NSDeleteFunctionKey == 0xF728 && NSHomeFunctionKey == 0xF729 &&
+              NSEndFunctionKey == 0xF72B && NSPageUpFunctionKey == 0xF72C &&
+              NSPageDownFunctionKey == 0xF72D);
+static_assert(NSBackspaceCharacter == 0x0008 && NSTabCharacter == 0x0009 &&
+              NSCarriageReturnCharacter == 0x000d);
 static_assert(COMPRESSION_STATUS_OK == 0 && COMPRESSION_STATUS_END == 1 &&
               COMPRESSION_STATUS_ERROR == -1);
 

@@ -45,10 +45,16 @@ class WindowAppKit final : public glass::AppKit {
       glass.autoresizingMask = static_cast<NSAutoresizingMaskOptions>(autoresizing_mask);
       glass.tintColor = nil;
       NSView* host_view = host();
+      // Leaving its superview takes the content out of the responder chain:
+      // whatever had the keyboard in it gets it back once it is in the glass.
+      NSResponder* focused = window_.firstResponder;
+      bool focus_inside =
+          [focused isKindOfClass:[NSView class]] && [(NSView*)focused isDescendantOf:content_];
       [content_ removeFromSuperview];
       content_.frame = glass.bounds;
       glass.contentView = content_;
       [host_view addSubview:glass];
+      if (focus_inside) [window_ makeFirstResponder:focused];
       effect_ = glass;
       update_glass_view(style, corner_radius);
     }

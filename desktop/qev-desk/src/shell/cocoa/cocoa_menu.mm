@@ -92,6 +92,13 @@ NSEventModifierFlags modifiers_of(const menu::Accelerator& shortcut) {
   return flags;
 }
 
+// One character, in lower case for letters: an upper-case key equivalent
+// would ask for Shift as well.
+NSString* key_equivalent(menu::Key key) {
+  unichar character = menu::mac_key_character(key);
+  return [NSString stringWithCharacters:&character length:1];
+}
+
 NSMenu* build_menu(const std::string& title, const std::vector<menu::Item>& items, bool page,
                    QEVMenuTarget* target);
 
@@ -113,7 +120,7 @@ NSMenuItem* build_item(const menu::Item& item, QEVMenuTarget* target) {
   }
   bool custom = item.kind == menu::ItemKind::custom || item.kind == menu::ItemKind::check;
   SEL action = custom ? @selector(itemChosen:) : standard_action(item.standard);
-  NSString* key = look.shortcut ? to_ns(look.shortcut->key) : @"";
+  NSString* key = look.shortcut ? key_equivalent(look.shortcut->key) : @"";
   NSMenuItem* widget = [[NSMenuItem alloc] initWithTitle:to_ns(look.label)
                                                   action:action
                                            keyEquivalent:key];
@@ -154,8 +161,11 @@ NSMenu* _Nullable find_submenu(NSMenu* menu, NSInteger handle) {
 
 }  // namespace
 
-MenuBar build_menu_bar(CocoaShell& shell, const menu::MenuBar& menu) {
-  QEVMenuTarget* receiver = [[QEVMenuTarget alloc] initWithShell:&shell];
+id make_menu_target(CocoaShell& shell) {
+  return [[QEVMenuTarget alloc] initWithShell:&shell];
+}
+
+NSMenu* build_menu_bar(CocoaShell& shell, const menu::MenuBar& menu) {
   NSMenu* bar = [[NSMenu alloc] initWithTitle:@""];
   NSApplication* app = [NSApplication sharedApplication];
   for (const auto& submenu : menu) {
@@ -163,7 +173,7 @@ MenuBar build_menu_bar(CocoaShell& shell, const menu::MenuBar& menu) {
                                                  action:nil
                                           keyEquivalent:@""];
     bool page = submenu.handle != 0;
-    NSMenu* items = build_menu(submenu.label, submenu.items, page, receiver);
+    NSMenu* items = build_menu(submenu.label, submenu.items, page, shell.menu_target());
     top.submenu = items;
     top.tag = static_cast<NSInteger>(submenu.handle);
     if (page) {
@@ -173,7 +183,7 @@ MenuBar build_menu_bar(CocoaShell& shell, const menu::MenuBar& menu) {
     [bar addItem:top];
     if (submenu.label == menu::kWindowMenuLabel) app.windowsMenu = items;
   }
-  return {bar, receiver};
+  return bar;
 }
 
 NSMenu* special_menu(CocoaShell& shell, const menu::Item& submenu) {

@@ -99,7 +99,12 @@ class CocoaShell final : public BaseShell {
   // Events the window, web-view and application delegates forward, on the
   // main thread.
   void on_destroy();
-  void on_terminate_requested();
+  // AppKit asks to end the application: true when it may end now, false when
+  // the answer follows once the exit path has run.
+  bool on_terminate_requested();
+  // AppKit ends the application: runs what is left of the exit path and
+  // leaves with its status.
+  [[noreturn]] void on_will_terminate();
   void on_state(bool fullscreen);
   void on_resize();
   void on_load_changed(LoadEvent event);
@@ -110,8 +115,10 @@ class CocoaShell final : public BaseShell {
   bool fullscreen() const { return fullscreen_; }
   // The last press of the left button in the window.
   NSEvent* _Nullable mouse_down() const { return last_mouse_down_; }
-  // What receives the clicks on items with an id of their own.
-  id _Nullable menu_target() const { return menu_target_; }
+  // What receives the clicks on items with an id of their own, in every menu
+  // the shell builds: menu items hold their target weakly, so it lives as
+  // long as the shell.
+  id menu_target() const { return menu_target_; }
 
  private:
   void evaluate_now(const std::string& script) override;
@@ -136,7 +143,7 @@ class CocoaShell final : public BaseShell {
   // AppKit and WebKit hold their delegates and menu targets weakly: the shell keeps them.
   id<NSWindowDelegate> _Nullable window_delegate_ = nil;
   id<WKNavigationDelegate, WKUIDelegate> _Nullable view_delegate_ = nil;
-  id _Nullable menu_target_ = nil;
+  const id menu_target_;
   id _Nullable mouse_monitor_ = nil;
   NSEvent* _Nullable last_mouse_down_ = nil;
   std::vector<id<NSObject>> observers_;
@@ -152,13 +159,10 @@ void register_schemes(CocoaShell& shell, WKWebViewConfiguration* configuration);
 void register_channel(CocoaShell& shell, WKUserContentController* content);
 // Stops the channel once its web view is gone.
 void unregister_channel(WKUserContentController* content);
-// The main menu built from the core's menu model, and the object that
-// receives the actions of the items with an id of their own.
-struct MenuBar {
-  NSMenu* bar;
-  id target;
-};
-MenuBar build_menu_bar(CocoaShell& shell, const menu::MenuBar& menu);
+// The shell's one receiver of the actions of items with an id of their own.
+id make_menu_target(CocoaShell& shell);
+// The main menu built from the core's menu model.
+NSMenu* build_menu_bar(CocoaShell& shell, const menu::MenuBar& menu);
 // The native menu of a page's submenu: the one in the menu bar when it is
 // there, else one of its own.
 NSMenu* special_menu(CocoaShell& shell, const menu::Item& submenu);

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <vector>
 
+#include "core/exit_cleanup.hpp"
 #include "model/web_policy.hpp"
 #include "model/window_geometry.hpp"
 #include "shell/cocoa/cocoa_settings.hpp"
@@ -159,10 +160,14 @@ NS_ASSUME_NONNULL_BEGIN
 }
 // The Dock's Quit, logging out, restarting and shutting down take the normal
 // exit path first, which stops an owned desk host; the answer follows once
-// it has run.
+// it has run, or at once when it already has.
 - (NSApplicationTerminateReply)applicationShouldTerminate:(NSApplication*)sender {
-  _shell->on_terminate_requested();
-  return NSTerminateLater;
+  return _shell->on_terminate_requested() ? NSTerminateNow : NSTerminateLater;
+}
+// AppKit ends the process with exit() once this returns: leave the way every
+// other exit does first.
+- (void)applicationWillTerminate:(NSNotification*)notification {
+  _shell->on_will_terminate();
 }
 @end
 
@@ -209,7 +214,8 @@ std::string to_std(NSString* _Nullable text) {
 }
 
 CocoaShell::CocoaShell(const Config& config, Handlers handlers)
-    : BaseShell(config, std::move(handlers), &schedule_drain) {}
+    : BaseShell(config, std::move(handlers), &schedule_drain),
+      menu_target_(make_menu_target(*this)) {}
 
 void CocoaShell::create_main_window() {
   const auto& def = config().window;
@@ -379,14 +385,16 @@ void CocoaShell::on_load_changed(LoadEvent event) {
   page_load_changed(event, std::move(committed));
 }
 
-// The overlay title bar keeps its buttons at the defined inset; AppKit lays
-// the title bar out again on every resize, so this runs after each one. In
-// full screen the title bar lives in a window of its own and stays as it is.
+// The overlay title bar keeps its buttons at the defined inset. When the
+// standard title bar is too short for it, an empty toolbar makes it taller:
+// the title bar's own views are AppKit's to size. AppKit lays the buttons out
+// again on every resize, so this runs after each one. In full screen the
+// title bar lives in a window of its own and stays as it is.
 void CocoaShell::place_window_buttons() {
   const auto& def = config().window;
   if (!window_ || !def.overlay_title_bar || fullscreen_) return;
   NSButton* close = [window_ standardWindowButton:NSWindowCloseButton];
-  NSView* bar = close.superview.superview;
+  NSView* bar = close.superview;
   if (!close || !bar) return;
   std::vector<NSButton*> buttons;
   std::vector<double> xs;
@@ -399,17 +407,36 @@ void CocoaShell::place_window_buttons() {
   app::TitleBarLayout layout =
       app::title_bar_layout(window_.frame.size.height, bar.frame.size.height,
                             close.frame.size.height, xs, def.buttons_x, def.buttons_y);
-  NSRect bar_frame = bar.frame;
-  bar_frame.size.height = layout.bar_height;
-  bar_frame.origin.y = layout.bar_y;
-  bar.frame = bar_frame;
+  if (layout.bar_height > bar.frame.size.height) {
+    if (window_.toolbar) return;  // no taller title bar to be had
+    window_.toolbar = [[NSToolbar alloc] initWithIdentifier:@"qev-title-bar"];
+    window_.toolbarStyle = NSWindowToolbarStyleUnified;
+    // The title bar is laid out anew around the toolbar.
+    place_window_buttons();
+    return;
+  }
   for (std::size_t i = 0; i < buttons.size(); ++i)
     [buttons[i] setFrameOrigin:NSMakePoint(layout.button_x[i], layout.button_y)];
 }
 
-void CocoaShell::on_terminate_requested() {
-  terminate_pending_ = true;
-  request_exit(0);
+bool CocoaShell::on_terminate_requested() {
+  if (loop_ended()) return true;
+  // Work posted from inside a main-queue block would wait for the block,
+  // which waits in AppKit for the answer: run the exit path here instead.
+  if (queue().draining()) {
+    exit_now(0);
+    return true;
+  }
+  terminate_pending_ = request_exit(0);
+  return !terminate_pending_;
+}
+
+void CocoaShell::on_will_terminate() {
+  // Only a termination nobody asked us about finds the loop running.
+  terminate_pending_ = false;
+  if (!loop_ended()) exit_now(exit_status());
+  queue().close();
+  proc::leave_application(exit_status());
 }
 
 void CocoaShell::quit_loop() {
@@ -491,9 +518,7 @@ void CocoaShell::focus(std::string_view label) {
 }
 
 bool CocoaShell::show_menu_bar(const menu::MenuBar& menu) {
-  MenuBar built = build_menu_bar(*this, menu);
-  menu_target_ = built.target;
-  [NSApplication sharedApplication].mainMenu = built.bar;
+  [NSApplication sharedApplication].mainMenu = build_menu_bar(*this, menu);
   return true;
 }
 

@@ -86,10 +86,15 @@ void on_activate(GtkMenuItem*, gpointer data) {
   }
 }
 
-guint keyval_for(const std::string& key) {
-  if (key.size() == 1) return gdk_unicode_to_keyval(static_cast<guint32>(key[0]));
-  return gdk_keyval_from_name(key.c_str());
-}
+// The keyvals the core's key table hands out, against GDK's own.
+static_assert(GDK_KEY_Return == 0xFF0D && GDK_KEY_Tab == 0xFF09 && GDK_KEY_BackSpace == 0xFF08 &&
+              GDK_KEY_Delete == 0xFFFF && GDK_KEY_Escape == 0xFF1B);
+static_assert(GDK_KEY_Up == 0xFF52 && GDK_KEY_Down == 0xFF54 && GDK_KEY_Left == 0xFF51 &&
+              GDK_KEY_Right == 0xFF53);
+static_assert(GDK_KEY_Home == 0xFF50 && GDK_KEY_End == 0xFF57 && GDK_KEY_Page_Up == 0xFF55 &&
+              GDK_KEY_Page_Down == 0xFF56);
+static_assert(GDK_KEY_F1 == 0xFFBE && GDK_KEY_F24 == 0xFFBE + 23);
+static_assert(GDK_KEY_space == ' ' && GDK_KEY_plus == '+' && GDK_KEY_k == 'k' && GDK_KEY_1 == '1');
 
 GtkWidget* build_menu(GtkShell& shell, const std::vector<menu::Item>& items,
                       GtkAccelGroup* accelerators);
@@ -144,9 +149,8 @@ GtkWidget* build_item(GtkShell& shell, const menu::Item& item, GtkAccelGroup* ac
     auto modifiers = GdkModifierType(
         (shortcut->primary ? GDK_CONTROL_MASK : 0) | (shortcut->shift ? GDK_SHIFT_MASK : 0) |
         (shortcut->alt ? GDK_MOD1_MASK : 0) | (shortcut->control ? GDK_META_MASK : 0));
-    if (guint key = keyval_for(shortcut->key))
-      gtk_widget_add_accelerator(widget, "activate", accelerators, key, modifiers,
-                                 GTK_ACCEL_VISIBLE);
+    gtk_widget_add_accelerator(widget, "activate", accelerators, menu::gtk_keyval(shortcut->key),
+                               modifiers, GTK_ACCEL_VISIBLE);
   }
   g_signal_connect_data(
       widget, "activate", G_CALLBACK(&on_activate), new Activation{&shell, item},

@@ -26,10 +26,9 @@ std::vector<ResourceId> resource_list(const OperationArgs& args, std::string_vie
 }
 
 std::string checked_accelerator(std::string text) {
-  if (!text.empty() && !menu::parse_accelerator(text))
-    throw OperationError("Invalid accelerator \"" + text +
-                         "\": write modifiers and a key joined by \"+\", such as "
-                         "\"CmdOrCtrl+Shift+K\"");
+  if (text.empty()) return text;
+  if (std::string problem = menu::accelerator_problem(text); !problem.empty())
+    throw OperationError("Invalid accelerator \"" + text + "\": " + problem);
   return text;
 }
 

@@ -97,6 +97,35 @@ void end_and_check_commands(const fs::path& folder) {
   std::exit(0);
 }
 
+// A static object whose destructor would speak if it ran.
+struct SaysWhenDestroyed {
+  ~SaysWhenDestroyed() { complain("a static destructor ran"); }
+};
+
+void leave_with_a_listed_file(const fs::path& file, const fs::path& log) {
+  static SaysWhenDestroyed destroyed_at_exit;
+  std::ofstream(file) << "partial download";
+  static ExitFile kept(file.string());
+  // Stays in the stream's buffer unless leaving flushes it.
+  std::FILE* buffered = std::fopen(log.c_str(), "w");
+  if (buffered) std::fputs("flushed", buffered);
+  leave_application(7);
+}
+
+TEST(ExitCleanup, LeavingEndsTheApplicationWithItsStatusAndNoDestructors) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  fs::path file = fs::path(::testing::TempDir()) / "qev-leave-listed";
+  fs::path log = fs::path(::testing::TempDir()) / "qev-leave-log";
+  fs::remove(file);
+  fs::remove(log);
+  EXPECT_EXIT(leave_with_a_listed_file(file, log), ::testing::ExitedWithCode(7), "^$");
+  EXPECT_FALSE(fs::exists(file));
+  std::string written;
+  std::ifstream(log) >> written;
+  EXPECT_EQ(written, "flushed");
+  fs::remove(log);
+}
+
 TEST(ExitCleanup, TheEndRunsListedCommandsWithinItsBound) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   fs::path folder = fs::temp_directory_path() / ("qev-exit-commands-" + std::to_string(::getpid()));

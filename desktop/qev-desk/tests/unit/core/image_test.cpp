@@ -1,6 +1,7 @@
 // The same cases hold for both decoders: libpng and libjpeg here, ImageIO in
 // the macOS workflow.
 #include "core/image.hpp"
+#include "core/image_structure.hpp"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -177,6 +178,12 @@ Bytes flipped(Bytes bytes, std::size_t at) {
   return bytes;
 }
 
+Bytes erased(Bytes bytes, std::size_t at, std::size_t count) {
+  auto from = bytes.begin() + static_cast<std::ptrdiff_t>(at);
+  bytes.erase(from, from + static_cast<std::ptrdiff_t>(count));
+  return bytes;
+}
+
 struct RefusalCase {
   const char* name;
   Bytes bytes;
@@ -189,19 +196,46 @@ void PrintTo(const RefusalCase& c, std::ostream* os) {
 
 std::vector<RefusalCase> refusal_cases() {
   PngHeader rgba{4, 4, 8, qev::test::kRgba};
-  Bytes png = png_file(rgba, unfiltered_rows(rgba, Bytes(64, 0x33)));
-  std::size_t idat_data = 8 + 25 + 8;  // signature, IHDR chunk, IDAT length and type
+  Bytes pixels = unfiltered_rows(rgba, Bytes(64, 0x33));
+  Bytes png = png_file(rgba, pixels);
+  Bytes with_text = png_file(rgba, pixels, {{"tEXt", {'k', 0, 'v'}}});
+  std::size_t text_crc = 8 + 25 + 8 + 3;  // signature, IHDR, tEXt length, type and data
+  std::size_t idat_data = 8 + 25 + 8;     // signature, IHDR chunk, IDAT length and type
   Bytes jpeg = fixture("rgb.jpg");
   PngHeader bomb{100000, 100000, 8, qev::test::kRgba};
   return {
       {"png cut inside the pixel data", cut(png, idat_data + 20), "The PNG image is damaged"},
-      {"png cut before its end chunk", cut(png, png.size() - 12), "The PNG image is damaged"},
+      {"png cut before its end chunk", cut(png, png.size() - 12),
+       "The PNG image is damaged: it ends before its end chunk."},
       {"png pixel data altered", flipped(png, idat_data + 20), "The PNG image is damaged"},
       {"png signature only", cut(png, 8), "The PNG image is damaged"},
+      // libpng drops an ancillary chunk whose checksum fails and goes on;
+      // ImageIO lets the next ones through: the shared check refuses them all.
+      {"png text chunk checksum wrong", flipped(with_text, text_crc),
+       "The PNG image is damaged: the checksum of its tEXt chunk does not match."},
+      {"png chunk longer than the file", cut(png, png.size() - 14),
+       "The PNG image is damaged: it ends inside a chunk."},
+      {"png unknown critical chunk", png_file(rgba, pixels, {{"QEVX", {1}}}),
+       "The PNG image is damaged: it has an unknown critical chunk QEVX."},
+      {"png image data split", png_file(rgba, pixels, {{"IDAT", {}}, {"tEXt", {'a', 0}}}),
+       "The PNG image is damaged: other chunks split its image data."},
+      {"png header not first", erased(png, 8, 25),
+       "The PNG image is damaged: it does not begin with its header chunk."},
       {"png bomb", png_file(bomb, Bytes(300, 0)),
        "Image too large: 100000 × 100000 pixels, at most 16777216."},
       // The scan is the fixture's last 19 bytes, before the end marker.
       {"jpeg cut inside the scan", cut(jpeg, jpeg.size() - 10), "The JPEG image is damaged"},
+      {"jpeg without its end marker", cut(jpeg, jpeg.size() - 2),
+       "The JPEG image is damaged: it ends before its end marker."},
+      {"jpeg segment longer than the file",
+       {0xff, 0xd8, 0xff, 0xe0, 0x40, 0x00, 'J', 'F', 'I', 'F', 0, 0xff, 0xd9},
+       "The JPEG image is damaged: it ends inside a segment."},
+      {"jpeg scan before its frame header",
+       {0xff, 0xd8, 0xff, 0xda, 0x00, 0x02, 0x12, 0x34, 0xff, 0xd9},
+       "The JPEG image is damaged: a scan comes before the frame header."},
+      {"jpeg with no scan",
+       {0xff, 0xd8, 0xff, 0xd9},
+       "The JPEG image is damaged: it has no image scan."},
       {"jpeg signature then nonsense",
        {0xff, 0xd8, 0xff, 0x00, 1, 2, 3, 4, 5, 6},
        "The JPEG image is damaged"},
@@ -235,6 +269,24 @@ INSTANTIATE_TEST_SUITE_P(Bytes, DecodeRefusal, testing::ValuesIn(refusal_cases()
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return name;
                          });
+
+// What follows the end chunk or marker is no part of the image; damage there
+// refuses nothing.
+TEST(DecodeStructure, BytesAfterTheEndAreIgnored) {
+  PngHeader rgb{1, 1, 8, qev::test::kRgb};
+  Bytes png = png_file(rgb, unfiltered_rows(rgb, {9, 8, 7}));
+  png.insert(png.end(), {0xde, 0xad, 0xbe, 0xef});
+  expect_pixels_near(image_of(decode(png)), 1, 1, {9, 8, 7, 255}, 0);
+  Bytes jpeg = fixture("gray.jpg");
+  jpeg.insert(jpeg.end(), {0xff, 0x00, 0x12});
+  EXPECT_EQ(image_of(decode(jpeg)).width, 8u);
+}
+
+TEST(DecodeStructure, PngCrcIsIso3309) {
+  const std::uint8_t iend[] = {'I', 'E', 'N', 'D'};
+  EXPECT_EQ(png_crc(iend), 0xAE426082u);
+  EXPECT_EQ(png_crc({}), 0u);
+}
 
 TEST(DecodeLimits, APixelLimitOfTheCallerHolds) {
   PngHeader header{2, 2, 8, qev::test::kRgba};

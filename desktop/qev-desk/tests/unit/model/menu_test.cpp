@@ -64,9 +64,9 @@ TEST(Menu, AcceleratorsParse) {
   auto one = parse_accelerator("CmdOrCtrl+1");
   ASSERT_TRUE(one);
   EXPECT_TRUE(one->primary);
-  EXPECT_EQ(one->key, "1");
-  EXPECT_EQ(parse_accelerator("CmdOrCtrl+,")->key, ",");
-  EXPECT_EQ(parse_accelerator("CmdOrCtrl++")->key, "+");
+  EXPECT_EQ(one->key, character_key('1'));
+  EXPECT_EQ(parse_accelerator("CmdOrCtrl+,")->key, character_key(','));
+  EXPECT_EQ(parse_accelerator("CmdOrCtrl++")->key, character_key('+'));
   EXPECT_FALSE(parse_accelerator("Hyper+1"));
   EXPECT_FALSE(parse_accelerator(""));
 }
@@ -84,7 +84,7 @@ std::string shortcut_text(const std::optional<Accelerator>& a) {
   if (a->control) out += "C+";
   if (a->alt) out += "A+";
   if (a->shift) out += "S+";
-  return out + a->key;
+  return out + a->key.character;
 }
 
 TEST(Menu, StandardItemsLookNativeOnEachPlatform) {
@@ -148,8 +148,8 @@ TEST(Menu, DisabledItemsAndSubmenusLookTheirOwnWay) {
   sub.enabled = false;
   for (Platform platform : {Platform::mac, Platform::other}) {
     EXPECT_FALSE(look(off, platform).enabled);
-    EXPECT_EQ(shortcut_text(look(off, platform).shortcut), "P+L");
-    EXPECT_EQ(shortcut_text(look(check, platform).shortcut), "A+W");
+    EXPECT_EQ(shortcut_text(look(off, platform).shortcut), "P+l") << "letters are keys, not Shift";
+    EXPECT_EQ(shortcut_text(look(check, platform).shortcut), "A+w");
     EXPECT_TRUE(look(check, platform).enabled);
     EXPECT_FALSE(look(copy, platform).enabled) << "a page may switch a standard item off";
     EXPECT_EQ(look(sub, platform).label, "More");

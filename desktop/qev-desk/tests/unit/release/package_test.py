@@ -201,6 +201,77 @@ class Icons(unittest.TestCase):
                 self.assertEqual(read_file(os.path.join(out, "icon.icns")), b"previous")
 
 
+class Notarization(unittest.TestCase):
+    """notarytool ends with 0 whatever Apple decided: release/notary.sh reads
+    the verdict from its JSON answer. xcrun here is a stand-in that answers
+    what the case gives it and notes each call."""
+
+    XCRUN = """#!/bin/sh
+printf '%s\\n' "$*" >> "$QEV_TEST_XCRUN_CALLS"
+case "$2" in
+  submit) cat "$QEV_TEST_NOTARY_ANSWER" ;;
+  log) echo '{"issues": [{"severity": "error", "message": "The binary is not signed."}]}' ;;
+esac
+"""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.work)
+        os.makedirs(os.path.join(self.work, "bin"))
+        xcrun = os.path.join(self.work, "bin", "xcrun")
+        with open(xcrun, "w") as f:
+            f.write(self.XCRUN)
+        os.chmod(xcrun, 0o755)
+
+    def notarize(self, answer):
+        answer_file = os.path.join(self.work, "answer")
+        calls = os.path.join(self.work, "calls")
+        with open(answer_file, "w") as f:
+            f.write(answer)
+        if os.path.exists(calls):
+            os.remove(calls)
+        env = dict(ENV, PATH=os.path.join(self.work, "bin") + os.pathsep + ENV["PATH"],
+                   QEV_NOTARY_PROFILE="kelvo", QEV_TEST_NOTARY_ANSWER=answer_file,
+                   QEV_TEST_XCRUN_CALLS=calls)
+        script = ('source "$1/node_package.sh"; source "$1/notary.sh"; '
+                  'notarize "KELVO Desk.zip"; echo notarized')
+        run = subprocess.run(["bash", "-c", script, "-", RELEASE], env=env,
+                             capture_output=True, text=True, timeout=60)
+        with open(calls) as f:
+            return run, f.read().splitlines()
+
+    def test_only_an_accepted_verdict_passes(self):
+        submit = "notarytool submit KELVO Desk.zip --keychain-profile kelvo --wait --output-format json"
+        run, calls = self.notarize(
+            '{"id": "2efe2717-52ef-43a5-96dc-0797e4ca1041", "status": "Accepted",'
+            ' "message": "Processing complete"}')
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stdout, "notarized\n")
+        self.assertEqual(calls, [submit])
+
+    def test_an_invalid_verdict_fails_with_apples_log(self):
+        run, calls = self.notarize(
+            '{"id": "2efe2717-52ef-43a5-96dc-0797e4ca1041", "status": "Invalid",'
+            ' "message": "Processing complete"}')
+        self.assertNotEqual(run.returncode, 0)
+        self.assertNotIn("notarized\n", run.stdout)
+        self.assertIn('Apple\'s verdict on KELVO Desk.zip is "Invalid", not "Accepted".', run.stderr)
+        self.assertIn("The binary is not signed.", run.stderr)
+        self.assertIn("KELVO Desk.zip is not notarized.", run.stderr)
+        self.assertEqual(calls[1], "notarytool log 2efe2717-52ef-43a5-96dc-0797e4ca1041"
+                                   " --keychain-profile kelvo")
+
+    def test_an_answer_without_json_fails(self):
+        for answer in ["Error: HTTP status code: 401. Unable to authenticate.", "",
+                       '["Accepted"]', '{"status": 1}']:
+            with self.subTest(answer=answer):
+                run, calls = self.notarize(answer)
+                self.assertNotEqual(run.returncode, 0)
+                self.assertIn("notarytool gave no verdict on KELVO Desk.zip", run.stderr)
+                self.assertIn(answer, run.stderr)
+                self.assertEqual(len(calls), 1, "no submission to read a log of")
+
+
 class AssemblyRefusals(unittest.TestCase):
     """Each bad input stops the assembly with a clear message and leaves no
     package, not even the one an earlier run left, where a release looks."""

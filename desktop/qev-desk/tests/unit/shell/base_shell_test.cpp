@@ -96,6 +96,28 @@ TEST_F(BaseShellTest, ExitEndsTheOpenDialogThenTheWindowThenTheLoopOnce) {
   EXPECT_TRUE(backend.begin_dialog([] {})) << "the slot was given back";
 }
 
+// Work posted from inside a drain waits for the next one: an exit that must
+// happen before the running work returns (AppKit's terminate request) runs
+// the same path at once instead.
+TEST_F(BaseShellTest, ExitNowEndsAtOnceEvenInsideADrain) {
+  backend.main_window_created();
+  bool drained_inside = false;
+  backend.queue().post([&] {
+    drained_inside = backend.queue().draining();
+    ASSERT_TRUE(backend.request_exit(5));
+    EXPECT_TRUE(backend.log.empty()) << "the posted exit waits for the next drain";
+    backend.exit_now(6);
+  });
+  EXPECT_FALSE(backend.queue().draining());
+  backend.drain();
+  EXPECT_TRUE(drained_inside);
+  EXPECT_FALSE(backend.queue().draining());
+  EXPECT_THAT(backend.log, ElementsAre("close", "release", "quit"));
+  backend.drain();
+  EXPECT_THAT(backend.log, ElementsAre("close", "release", "quit"));
+  EXPECT_EQ(backend.exit_status(), 6) << "a later request leaves the ended loop's status";
+}
+
 TEST_F(BaseShellTest, ExitWithoutAWindowEndsTheLoopWithItsStatus) {
   backend.request_exit(0);
   backend.drain();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +75,47 @@ TEST(Signature, RunningPackageIsTheAppAroundTheExecutable) {
             "/Users/p/Downloads/Copy.app");
   EXPECT_EQ(running_package("/work/build/qev-desk"), std::nullopt);
   EXPECT_EQ(running_package(std::nullopt), std::nullopt);
+}
+
+TEST(Signature, TheTeamBecomesADeveloperIdRequirement) {
+  EXPECT_EQ(team_requirement("QEVTEAM001"),
+            "anchor apple generic and certificate leaf[subject.OU] = \"QEVTEAM001\"");
+  for (const char* team : {"", "qevteam001", "AB\" or anchor apple \"", "AB CD", "AB\nCD"})
+    EXPECT_EQ(team_requirement(team), std::nullopt) << team;
+}
+
+// The team a new package describes is only what it says: it must satisfy the
+// running team's requirement, handed to codesign as requirement text.
+TEST(Signature, TheNewPackageMustSatisfyTheRunningTeamsRequirement) {
+  UpdateWorld world;
+  auto context = world.context().install;
+  std::filesystem::path package = world.scratch() / "new/KELVO Desk.app";
+  make_package(package, kIdentifier, "0.1.8");
+  std::string calls = (world.scratch() / "codesign-calls").string();
+  context.tools.codesign = (world.tools_folder() / "recording-codesign").string();
+  write_script(context.tools.codesign, "printf '%s|' \"$@\" >> " + shell_quote(calls) +
+                                           "\necho >> " + shell_quote(calls) + "\nexec " +
+                                           shell_quote(standin("codesign")) + " \"$@\"");
+  std::string asked =
+      "--verify|--strict|-R|=anchor apple generic and certificate "
+      "leaf[subject.OU] = \"QEVTEAM001\"|" +
+      package.string() + "|\n";
+  struct Case {
+    const char* team;
+    std::optional<std::string> refusal;
+  };
+  const Case cases[] = {
+      {kTeam, std::nullopt},
+      {"OTHERTEAM9", "That app is not signed by team QEVTEAM001. Refusing to replace KELVO Desk."},
+      {"-", "That app is not signed by team QEVTEAM001. Refusing to replace KELVO Desk."},
+  };
+  for (const auto& c : cases) {
+    sign_package(package, c.team);
+    std::remove(calls.c_str());
+    EXPECT_EQ(signature_refusal(package.string(), context), c.refusal) << c.team;
+    EXPECT_NE(read_file(calls).find(asked), std::string::npos)
+        << c.team << ": " << read_file(calls);
+  }
 }
 
 TEST(Signature, TheTeamComesFromItsOwnLine) {

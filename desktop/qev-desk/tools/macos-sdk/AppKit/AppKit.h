@@ -80,6 +80,7 @@ APPKIT_EXTERN NSNotificationName const NSApplicationDidUnhideNotification;
 @protocol NSApplicationDelegate <NSObject>
 @optional
 - (NSApplicationTerminateReply)applicationShouldTerminate:(NSApplication*)sender;
+- (void)applicationWillTerminate:(NSNotification*)notification;
 @end
 
 // NSGraphics
@@ -117,6 +118,28 @@ typedef NS_OPTIONS(NSUInteger, NSEventModifierFlags){
     NSEventModifierFlagControl = 1 << 18,
     NSEventModifierFlagOption = 1 << 19,
     NSEventModifierFlagCommand = 1 << 20,
+};
+
+// Function-key Unicode values: key equivalents for keys that type no character.
+enum {
+  NSUpArrowFunctionKey = 0xF700,
+  NSDownArrowFunctionKey = 0xF701,
+  NSLeftArrowFunctionKey = 0xF702,
+  NSRightArrowFunctionKey = 0xF703,
+  NSF1FunctionKey = 0xF704,
+  NSF24FunctionKey = 0xF71B,
+  NSDeleteFunctionKey = 0xF728,
+  NSHomeFunctionKey = 0xF729,
+  NSEndFunctionKey = 0xF72B,
+  NSPageUpFunctionKey = 0xF72C,
+  NSPageDownFunctionKey = 0xF72D,
+};
+
+// NSText's common Unicode characters.
+enum {
+  NSBackspaceCharacter = 0x0008,
+  NSTabCharacter = 0x0009,
+  NSCarriageReturnCharacter = 0x000d,
 };
 
 @class NSGraphicsContext;
@@ -167,6 +190,7 @@ typedef NS_OPTIONS(NSUInteger, NSAutoresizingMaskOptions){
 - (NSPoint)convertPoint:(NSPoint)point fromView:(nullable NSView*)view;
 @property(copy) NSArray<__kindof NSView*>* subviews;
 - (void)removeFromSuperview;
+- (BOOL)isDescendantOf:(NSView*)view;
 @property(readonly, getter=isFlipped) BOOL flipped;
 - (void)viewDidChangeEffectiveAppearance API_AVAILABLE(macos(10.14));
 @property NSAutoresizingMaskOptions autoresizingMask;
@@ -233,6 +257,20 @@ typedef NS_ENUM(NSUInteger, NSWindowButton){
 typedef NSInteger NSWindowLevel;
 static const NSWindowLevel NSNormalWindowLevel = 0;
 
+typedef NS_ENUM(NSInteger, NSWindowToolbarStyle){
+    NSWindowToolbarStyleAutomatic = 0,
+    NSWindowToolbarStyleExpanded = 1,
+    NSWindowToolbarStylePreference = 2,
+    NSWindowToolbarStyleUnified = 3,
+    NSWindowToolbarStyleUnifiedCompact = 4,
+} API_AVAILABLE(macos(11.0));
+
+// NSToolbar
+typedef NSString* NSToolbarIdentifier;
+@interface NSToolbar : NSObject
+- (instancetype)initWithIdentifier:(NSToolbarIdentifier)identifier NS_DESIGNATED_INITIALIZER;
+@end
+
 @protocol NSWindowDelegate;
 
 @interface NSWindow : NSResponder <NSAppearanceCustomization>
@@ -244,6 +282,8 @@ static const NSWindowLevel NSNormalWindowLevel = 0;
 @property(readonly) NSPoint mouseLocationOutsideOfEventStream;
 @property NSWindowTitleVisibility titleVisibility API_AVAILABLE(macos(10.10));
 @property BOOL titlebarAppearsTransparent API_AVAILABLE(macos(10.10));
+@property(nullable, strong) NSToolbar* toolbar;
+@property NSWindowToolbarStyle toolbarStyle API_AVAILABLE(macos(11.0));
 @property(nullable, weak) id<NSWindowDelegate> delegate;
 @property(nullable, strong) __kindof NSView* contentView;
 @property(readonly) NSRect frame;
@@ -265,6 +305,7 @@ static const NSWindowLevel NSNormalWindowLevel = 0;
 - (NSRect)contentRectForFrameRect:(NSRect)frameRect;
 - (void)setFrameTopLeftPoint:(NSPoint)point;
 - (nullable NSButton*)standardWindowButton:(NSWindowButton)b;
+@property(nullable, readonly, weak) NSResponder* firstResponder;
 - (BOOL)makeFirstResponder:(nullable NSResponder*)responder;
 - (void)makeKeyAndOrderFront:(nullable id)sender;
 - (void)orderFront:(nullable id)sender;

@@ -59,6 +59,7 @@ FOUNDATION_EXPORT const NSPoint NSZeroPoint;
 FOUNDATION_EXPORT const NSRect NSZeroRect;
 
 // NSString
+typedef unsigned short unichar;
 typedef NSUInteger NSStringEncoding;
 NS_ENUM(NSStringEncoding){
     NSUTF8StringEncoding = 4,
@@ -66,6 +67,7 @@ NS_ENUM(NSStringEncoding){
 
 @interface NSString : NSObject <NSCopying, NSMutableCopying>
 @property(readonly) NSUInteger length;
++ (instancetype)stringWithCharacters:(const unichar*)characters length:(NSUInteger)length;
 - (BOOL)isEqualToString:(NSString*)aString;
 - (nullable instancetype)initWithBytes:(const void*)bytes
                                 length:(NSUInteger)len
