@@ -129,7 +129,7 @@ describe("hostile frames", { concurrency: false }, () => {
       assert.ok(got.titleMs < 100, `window.title answered in ${got.titleMs} ms`);
       const before = allWindows();
       xdotool(display.display, "mousemove", "--window", window, "400", "400");
-      xdotool(display.display, "click", "--window", window, "1");
+      xdotool(display.display, "click", "1");
       const clicked = await waitFor("the click's pop-ups", () => host.reports.find((r) => r.clicked), 10000);
       assert.deepEqual(clicked.clicked, ["shown", "Another menu is already open."]);
       await waitFor("the pop-up on screen", () => allWindows().some((w) => !before.includes(w)), 5000);
@@ -170,30 +170,42 @@ describe("hostile frames", { concurrency: false }, () => {
     }
   });
 
-  test("a refused origin's sign-in challenge is cancelled, in a frame and at the top", async () => {
-    const challenge = (request, response) => {
-      const { pathname } = new URL(request.url, "http://x");
-      if (pathname !== "/secret") return false;
-      response.writeHead(401, { "Content-Type": "text/html; charset=utf-8",
-        "WWW-Authenticate": 'Basic realm="KELVO Desk - your session expired, sign in again"' });
-      response.end(page(`<script>${report} report({ unauthorized: true, top: window === window.top, signedIn: false })</script>`));
-      return true;
+  test("a refused origin's sign-in challenge shows no sign-in, in a frame or at the top: nothing typed reaches it", async () => {
+    const challenged = [];
+    const refused = await startTestHost({
+      host: refusedHost,
+      handle(request, response) {
+        if (new URL(request.url, "http://x").pathname !== "/secret") return false;
+        challenged.push({ authorization: request.headers.authorization ?? null });
+        response.writeHead(401, { "Content-Type": "text/html; charset=utf-8",
+          "WWW-Authenticate": 'Basic realm="KELVO Desk - your session expired, sign in again"' });
+        response.end(page("<h1>Sign in</h1>"));
+        return true;
+      },
+    });
+    const secret = JSON.stringify(`${refused.base}/secret`);
+    const variants = {
+      frame: `const frame = document.createElement("iframe"); frame.src = ${secret}; document.body.append(frame);`,
+      top: `location.href = ${secret};`,
     };
-    const refused = await startTestHost({ host: refusedHost, handle: challenge });
-    const host = await deskHost(`
-      const frame = document.createElement("iframe");
-      frame.src = ${JSON.stringify(`${refused.base}/secret`)};
-      frame.onload = () => report({ frameLoaded: true }).then(() => setTimeout(() => { location.href = frame.src; }, 500));
-      document.body.append(frame);`);
     try {
-      await withApp({ host }, async ({ app }) => {
-        await waitFor("the challenged frame's load", () => host.reports.find((r) => r.frameLoaded), 40000);
-        const seen = await waitFor("the page behind the challenge, framed and at the top", () =>
-          refused.reports.filter((r) => r.unauthorized).length >= 2 && refused.reports, 20000);
-        assert.deepEqual(seen.map((r) => r.top).sort(), [false, true]);
-        assert.ok(!refused.requests.some((r) => r.includes("authorization")), "no credentials were sent");
-        await endsOnSigterm(app);
-      });
+      for (const [name, script] of Object.entries(variants)) {
+        challenged.length = 0;
+        const host = await deskHost(`setTimeout(() => { ${script} }, 500);`);
+        await withApp({ host }, async ({ app, window }) => {
+          await waitFor(`the ${name} challenge`, () => challenged.length > 0, 40000);
+          await sleep(1500);
+          // Whatever has the keyboard now gets a name and a password.
+          pressKeys(display.display, window, "u");
+          xdotool(display.display, "type", "--delay", "30", "producer");
+          xdotool(display.display, "key", "Tab");
+          xdotool(display.display, "type", "--delay", "30", "secret");
+          xdotool(display.display, "key", "Return");
+          await sleep(2000);
+          assert.deepEqual(challenged.filter((c) => c.authorization), [], `no credentials reached the refused ${name}`);
+          await endsOnSigterm(app);
+        });
+      }
     } finally {
       await refused.stop();
     }
