@@ -312,4 +312,30 @@ describe("hostile frames", { concurrency: false }, () => {
       await endsOnSigterm(app);
     });
   });
+
+  test("what a page holds is bounded in bytes and its menu texts are cut; the window answers throughout", async () => {
+    const host = await deskHost(`(async () => {
+      const images = [], made = [];
+      for (let i = 0; i < 6; i++)
+        images.push(await qev.invoke("image.new", { width: 4096, height: 4096 }).then((rid) => { made.push(rid); return "made"; }, String));
+      // What goes is refunded: room for the menu again.
+      await qev.invoke("resources.close", { rid: made[0] });
+      const started = performance.now();
+      await qev.invoke("window.title");
+      const titleMs = performance.now() - started;
+      const label = "L".repeat(900000);
+      const item = await qev.invoke("menu.new", { kind: "item", text: label });
+      const text = await qev.invoke("menu.text", { rid: item });
+      report({ images, titleMs, textLength: text.length });
+    })().catch((e) => report({ failed: String(e) }));`);
+    await withApp({ host }, async ({ app }) => {
+      const got = await waitFor("the page's report", () => host.reports.find((r) => r.images || r.failed), 60000);
+      assert.equal(got.failed, undefined);
+      assert.deepEqual(got.images, ["made", "made",
+        ...Array(4).fill("Too much memory: a page may hold 128 MiB of images and menus; release some first")]);
+      assert.ok(got.titleMs < 100, `window.title answered in ${got.titleMs} ms`);
+      assert.ok(got.textLength <= 256, `a label of ${got.textLength} characters`);
+      await endsOnSigterm(app);
+    });
+  });
 });
