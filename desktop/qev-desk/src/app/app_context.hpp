@@ -7,6 +7,7 @@
 
 #include "app/records.hpp"
 #include "core/guarded.hpp"
+#include "core/single_instance.hpp"
 #include "host/host_state.hpp"
 #include "preflight/preflight.hpp"
 #include "shell/shell.hpp"
@@ -35,6 +36,9 @@ struct Services {
 // The application handle: copied freely, handed to threads.
 struct App {
   shell::Shell* shell = nullptr;
+  // The lock that makes this the one running instance for the user; null
+  // without a support folder.
+  std::shared_ptr<proc::SingleInstance> instance;
   Records records;
   Services services;
 };

@@ -67,6 +67,8 @@ void relaunch_app(const AppHandle& app, const Call& call) {
   // Without -n, open on the package of a running app only brings that app
   // forward, and this one is about to end. open documents no "--", so the path
   // goes through text_argument.
+  // The new instance waits for this one to let go rather than hand over to it.
+  if (app->instance) app->instance->stop_answering();
   proc::Command open{install.tools.open,
                      {"-n", update::text_argument(host::dest_app(install.executable))}};
   open.stop_at_exit = true;

@@ -89,6 +89,34 @@ Result<Image> blank(std::uint64_t width, std::uint64_t height, const Limits& lim
                std::vector<std::uint8_t>(width * height * 4)};
 }
 
+Image fit_within(const Image& source, std::uint32_t max_side) {
+  std::uint32_t longest = std::max(source.width, source.height);
+  if (longest <= max_side || max_side == 0) return source;
+  auto side = [&](std::uint32_t length) {
+    return std::max<std::uint32_t>(
+        1, static_cast<std::uint32_t>(std::uint64_t{length} * max_side / longest));
+  };
+  Image out{side(source.width), side(source.height), {}};
+  out.rgba.resize(std::size_t{out.width} * out.height * 4);
+  for (std::uint32_t y = 0; y < out.height; ++y) {
+    std::uint64_t top = std::uint64_t{y} * source.height / out.height;
+    std::uint64_t bottom = std::max(top + 1, std::uint64_t{y + 1} * source.height / out.height);
+    for (std::uint32_t x = 0; x < out.width; ++x) {
+      std::uint64_t left = std::uint64_t{x} * source.width / out.width;
+      std::uint64_t right = std::max(left + 1, std::uint64_t{x + 1} * source.width / out.width);
+      std::uint64_t sum[4] = {0, 0, 0, 0};
+      for (std::uint64_t sy = top; sy < bottom; ++sy)
+        for (std::uint64_t sx = left; sx < right; ++sx)
+          for (int c = 0; c < 4; ++c) sum[c] += source.rgba[(sy * source.width + sx) * 4 + c];
+      std::uint64_t count = (bottom - top) * (right - left);
+      for (int c = 0; c < 4; ++c)
+        out.rgba[(std::size_t{y} * out.width + x) * 4 + c] =
+            static_cast<std::uint8_t>((sum[c] + count / 2) / count);
+    }
+  }
+  return out;
+}
+
 Result<Image> from_rgba(std::vector<std::uint8_t> rgba, std::uint64_t width, std::uint64_t height,
                         const Limits& limits) {
   if (auto refusal = size_refusal(width, height, limits)) return *refusal;

@@ -39,6 +39,11 @@ Result<Image> decode(std::span<const std::uint8_t> bytes, const Limits& = {});
 // `max_file_bytes`, then decoded.
 Result<Image> read_file(const std::string& path, const Limits& = {});
 
+// The image scaled down, keeping its proportions, so that neither side is
+// larger than `max_side` (at least 1 pixel each); each pixel the average of
+// the source pixels it covers. An image that fits already is copied as it is.
+Image fit_within(const Image& source, std::uint32_t max_side);
+
 // Why an image of this size is refused: a zero side, or more pixels than the limit.
 std::optional<std::string> size_refusal(std::uint64_t width, std::uint64_t height,
                                         const Limits& limits);

@@ -1,6 +1,8 @@
 #include "model/menu_model.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 
 namespace qev::menu {
 namespace {
@@ -111,6 +113,45 @@ MenuBar application_menu() {
        {standard(Standard::minimize), standard(Standard::maximize), separator(),
         standard(Standard::fullscreen), standard(Standard::close_window)}},
   };
+}
+
+namespace {
+
+bool same_shortcut(const Accelerator& a, const Accelerator& b) {
+  return a.primary == b.primary && a.shift == b.shift && a.alt == b.alt && a.control == b.control &&
+         a.key == b.key;
+}
+
+void drop_shortcut(std::vector<Item>& items, const Accelerator& taken, Platform platform) {
+  for (Item& item : items) {
+    if (item.kind == ItemKind::custom || item.kind == ItemKind::check) {
+      auto shortcut = look(item, platform).shortcut;
+      if (shortcut && same_shortcut(*shortcut, taken)) item.accelerator.clear();
+    }
+    drop_shortcut(item.items, taken, platform);
+  }
+}
+
+bool holds_own_quit(const std::vector<Item>& items) {
+  return std::any_of(items.begin(), items.end(), [](const Item& item) {
+    return (item.kind == ItemKind::standard && item.standard == Standard::quit &&
+            item.handle == 0) ||
+           holds_own_quit(item.items);
+  });
+}
+
+bool holds_own_quit(const MenuBar& bar) {
+  return std::any_of(bar.begin(), bar.end(),
+                     [](const Submenu& submenu) { return holds_own_quit(submenu.items); });
+}
+
+}  // namespace
+
+MenuBar with_application_quit(MenuBar bar, Platform platform) {
+  Accelerator quit = *look(standard(Standard::quit), platform).shortcut;
+  for (Submenu& submenu : bar) drop_shortcut(submenu.items, quit, platform);
+  if (!holds_own_quit(bar)) bar.insert(bar.begin(), application_menu().front());
+  return bar;
 }
 
 std::optional<Standard> standard_named(std::string_view name) {

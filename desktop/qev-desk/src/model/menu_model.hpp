@@ -97,4 +97,9 @@ struct ItemLook {
 
 ItemLook look(const Item& item, Platform platform);
 
+// A menu bar as it shows: no custom item keeps Quit's shortcut, and a bar
+// without the application's own Quit (a page's) gets the application's first
+// menu, which holds it, in front. No page bar can drop, shadow or rebind Quit.
+MenuBar with_application_quit(MenuBar bar, Platform platform);
+
 }  // namespace qev::menu

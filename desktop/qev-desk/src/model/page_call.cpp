@@ -21,10 +21,26 @@ std::optional<PageCall> read_page_call(std::string_view message) {
     if (*start != true) return std::nullopt;
     return PageCall{std::move(*origin), "", "", std::move(*document), top->get<bool>(), true};
   }
+  if (auto end = doc.find("end"); end != doc.end()) {
+    if (*end != true) return std::nullopt;
+    return PageCall{std::move(*origin), "",    "",  std::move(*document),
+                    top->get<bool>(),   false, true};
+  }
   auto name = field("name"), args = field("args");
   if (!name || !args || name->empty()) return std::nullopt;
-  return PageCall{std::move(*origin),   std::move(*name), std::move(*args),
-                  std::move(*document), top->get<bool>(), false};
+  bool gesture = false;
+  if (auto made = doc.find("gesture"); made != doc.end()) {
+    if (!made->is_boolean()) return std::nullopt;
+    gesture = made->get<bool>();
+  }
+  return PageCall{std::move(*origin),
+                  std::move(*name),
+                  std::move(*args),
+                  std::move(*document),
+                  top->get<bool>(),
+                  false,
+                  false,
+                  gesture};
 }
 
 std::string result_answer(std::string_view result_json) {

@@ -13,7 +13,10 @@ inline constexpr std::size_t kMaxCallBytes = std::size_t{1} << 20;
 // What the relay in a page's frame posts: a call,
 // {"origin": …, "document": …, "top": …, "name": …, "args": "<JSON text>"},
 // or, once at document start before any call, the document's announcement,
-// {"origin": …, "document": …, "top": …, "start": true}. The origin is what the
+// {"origin": …, "document": …, "top": …, "start": true}, and as it goes,
+// {"origin": …, "document": …, "top": …, "end": true}. A call may say
+// "gesture": true, read in the relay's world from the engine's own record of
+// the user's activation, which page scripts cannot set. The origin is what the
 // relay saw; a backend whose engine names the calling frame's origin itself
 // uses the engine's instead. The document is the relay's own random name for
 // its document, which page scripts cannot read or choose; top: whether the
@@ -23,6 +26,8 @@ struct PageCall {
   std::string document;
   bool top = true;
   bool document_start = false;
+  bool document_end = false;
+  bool gesture = false;  // made while the page handled a user's click or key
 };
 
 // What a responder hands back to the relay: "1" + the result's JSON, or "0" +

@@ -55,6 +55,9 @@ void BaseShell::main_window_created() {
 }
 
 void BaseShell::main_window_close_requested() {
+  // The inspector goes before the window: the engine cannot end a window
+  // whose inspector is still open.
+  close_developer_tools();
   if (handlers_.window_event)
     handlers_.window_event(config_.window.label, WindowEvent::close_requested);
 }
@@ -71,14 +74,28 @@ void BaseShell::main_window_destroyed(const std::function<void()>& release_windo
 
 void BaseShell::page_load_changed(LoadEvent event, std::string committed_url) {
   if (event == LoadEvent::committed) {
+    // Developer extras end with the page that turned them on.
+    close_developer_tools();
     committed_url_ = std::move(committed_url);
     return;
   }
   if (handlers_.page_load) handlers_.page_load(config_.window.label);
 }
 
-void BaseShell::document_started(const std::string& document, bool top) {
-  if (!session_.document_started(document, top).empty()) documents_ended();
+void BaseShell::document_started(const std::string& document, bool top, std::string origin,
+                                 bool admitted) {
+  if (!session_.document_started(document, top, std::move(origin), admitted).empty())
+    documents_ended();
+}
+
+void BaseShell::document_ended(std::string_view document) {
+  if (session_.document_ended(document)) documents_ended();
+}
+
+std::optional<std::string> BaseShell::native_ui_voice(
+    const std::optional<app::AskingFrame>& asking) const {
+  if (!shows_admitted_page()) return std::nullopt;
+  return app::native_ui_voice(config_.permissions, config_.window.label, session_.shown(), asking);
 }
 
 void BaseShell::documents_ended() {
@@ -107,6 +124,23 @@ void BaseShell::theme_seen(Theme theme) {
   bool changed = theme_ && *theme_ != theme;
   theme_ = theme;
   if (changed) application_event("theme", theme == Theme::dark ? R"("dark")" : R"("light")");
+}
+
+void BaseShell::pop_up_page_menu(const menu::Item& menu, std::optional<MenuPoint> at, bool gesture,
+                                 std::function<void()> done) {
+  if (!gesture)
+    throw OperationError(
+        "A menu pops up only while the page handles the user's click or key press");
+  if (popup_open_) throw OperationError("Another menu is already open.");
+  popup_open_ = true;
+  if (!popup_menu(menu, at, std::move(done))) {
+    popup_open_ = false;
+    throw OperationError("The menu cannot show: the window is gone");
+  }
+}
+
+bool BaseShell::admits_sign_in(std::string_view origin) const {
+  return acl::admits_page(config_.permissions, config_.window.label, origin);
 }
 
 bool BaseShell::shows_admitted_page() const {
@@ -173,6 +207,16 @@ std::optional<std::string> BaseShell::pick_folder(std::string title) {
   }
 }
 
+void BaseShell::bring_forward(std::string_view label) {
+  if (!is_main(label)) return;
+  queue_.post([this, label = std::string(label)] {
+    if (!window_open_) return;
+    unminimize(label);
+    show(label);
+    focus(label);
+  });
+}
+
 bool BaseShell::request_exit(int status) {
   return queue_.post([this, status] { exit_now(status); });
 }
@@ -184,6 +228,7 @@ void BaseShell::exit_now(int status) {
   // Ending the dialog answers it as cancelled and gives the slot back.
   if (auto dismiss = std::exchange(dismiss_open_dialog_, nullptr)) dismiss();
   if (window_open_) {
+    close_developer_tools();
     close_window();
   } else {
     end_loop(exit_status_);

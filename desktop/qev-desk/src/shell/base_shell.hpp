@@ -30,6 +30,7 @@ class BaseShell : public Shell {
   void navigate(std::string_view label, std::string url) override;
   std::optional<std::string> pick_folder(std::string title) override;
   bool request_exit(int status) override;
+  void bring_forward(std::string_view label) override;
   // The application's own menu bar: shown now unless a page's menu is, and
   // again whenever a page's menu goes.
   bool install_menu(const menu::MenuBar& menu) final;
@@ -85,10 +86,28 @@ class BaseShell : public Shell {
   };
   virtual bool popup_menu(const menu::Item& menu, std::optional<MenuPoint> at,
                           std::function<void()> done) = 0;
+  // A page's pop-up menu: only while the page handles the user's click or
+  // key (`gesture`), and one at a time; OperationError otherwise. The
+  // backend calls popup_closed() once the menu has gone.
+  void pop_up_page_menu(const menu::Item& menu, std::optional<MenuPoint> at, bool gesture,
+                        std::function<void()> done);
+  void popup_closed() { popup_open_ = false; }
+
+  // Main thread. Whether a sign-in challenge from this origin may have the
+  // engine's own handling; a refused origin's is cancelled, so that no
+  // native sign-in shows for it.
+  bool admits_sign_in(std::string_view origin) const;
 
   // A page's relay announced its document (at document start, before any of
   // its calls): a new top document ends all others and what they held.
-  void document_started(const std::string& document, bool top);
+  void document_started(const std::string& document, bool top, std::string origin = {},
+                        bool admitted = true);
+  // A frame's relay saw its document go: what it held goes with it.
+  void document_ended(std::string_view document);
+  // Main thread. Whether native UI a page raises may show, and in whose voice
+  // (see app::native_ui_voice); `asking` where the engine names the frame.
+  std::optional<std::string> native_ui_voice(
+      const std::optional<app::AskingFrame>& asking = std::nullopt) const;
   // Hands an event to the listeners of the window's top document.
   void emit_to_pages(ListenerKind kind, std::string_view event, std::string_view payload_json);
   // The backend saw the application gain or lose focus, the window shown or
@@ -114,6 +133,9 @@ class BaseShell : public Shell {
   virtual void evaluate_in_bridge_now(const std::string& script) = 0;
   virtual void load_now(const std::string& url) = 0;
   virtual void close_window() = 0;
+  // Closes the inspector and turns the engine's developer extras off again;
+  // nothing when they are off.
+  virtual void close_developer_tools() = 0;
   // Ends the platform's event loop.
   virtual void quit_loop() = 0;
   // Replaces the native menu bar with one built from `menu`; false when there
@@ -143,6 +165,7 @@ class BaseShell : public Shell {
   // After the session: goes first, so that menus the session releases as it
   // goes find no store to call back.
   PageMenus menus_;
+  bool popup_open_ = false;
   bool loop_ended_ = false;
   int exit_status_ = 0;
   bool window_shown_ = false;

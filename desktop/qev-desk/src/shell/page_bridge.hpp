@@ -116,10 +116,11 @@ document.addEventListener("mousedown", function (event) {
 })();)js";
 
 // The relay, in the bridge world of every frame: announces its document under
-// a random name of its own, hands each call with the frame's security origin
-// (self.origin, "null" when opaque) and that name to the native side and the
-// answer back to the page, and hands events from the native side to the page. An answer is "1" +
-// result JSON or "0" + rejection JSON.
+// a random name of its own and its end as the engine unloads it (only the
+// engine's own event: a page can dispatch one of its own), hands each call with the frame's
+// security origin (self.origin, "null" when opaque), that name and whether the user's activation is
+// live to the native side and the answer back to the page, and hands events from the native side to
+// the page. An answer is "1" + result JSON or "0" + rejection JSON.
 inline constexpr std::string_view kBridgeRelay = R"js((function () {
 var handlers = window.webkit && window.webkit.messageHandlers;
 var channel = handlers && handlers.qev;
@@ -136,6 +137,9 @@ function post(message) {
   return channel.postMessage(JSON.stringify(message));
 }
 post({start: true}).catch(function () {});
+window.addEventListener("pagehide", function (event) {
+  if (event.isTrusted) post({end: true}).catch(function () {});
+});
 window.__qevDeliver = function (document, detail) {
   if (document === documentName && port) port.dispatchEvent(new CustomEvent("qev-event", {detail: String(detail)}));
 };
@@ -155,7 +159,8 @@ function relay(event) {
   function answer(text) {
     from.dispatchEvent(new CustomEvent("qev-answer", {detail: JSON.stringify({id: call.id, answer: text})}));
   }
-  post({name: call.name, args: String(call.args)})
+  var activation = navigator.userActivation;
+  post({name: call.name, args: String(call.args), gesture: !!(activation && activation.isActive)})
     .then(function (text) { answer(String(text)); },
           function (error) { answer("0" + JSON.stringify(String(error && error.message || error))); });
 }

@@ -44,14 +44,20 @@ void route_call(BaseShell& shell, std::optional<app::PageCall> call, std::string
     return;
   }
   call->origin = std::move(engine_origin);
-  if (call->document_start) {
-    shell.document_started(call->document, call->top);
-    responder->resolve("null");
-    return;
-  }
   // The channel belongs to the main window's web view alone.
   const Config& config = shell.config();
   const std::string& label = config.window.label;
+  if (call->document_start) {
+    bool admitted = acl::admits_page(config.permissions, label, call->origin);
+    shell.document_started(call->document, call->top, call->origin, admitted);
+    responder->resolve("null");
+    return;
+  }
+  if (call->document_end) {
+    shell.document_ended(call->document);
+    responder->resolve("null");
+    return;
+  }
   if (auto refusal = acl::refusal(config.permissions, label, call->origin, call->name)) {
     responder->reject(*refusal);
     return;

@@ -82,10 +82,15 @@ PageMenus::PageMenus(PageResources& resources, MenuOutlet outlet)
 
 PageMenus::~PageMenus() = default;
 
+std::size_t PageMenus::bytes_of(const menu::Item& item) {
+  constexpr std::size_t kNativeItem = 512;
+  return kNativeItem + item.label.size() + item.id.size() + item.accelerator.size();
+}
+
 ResourceId PageMenus::add(const std::string& document, std::shared_ptr<PageMenuNode> node) {
   ResourceKind kind = node->root ? ResourceKind::menu : ResourceKind::menu_item;
   PageMenuNode& added = *node;
-  ResourceId rid = resources_.add(document, kind, node);
+  ResourceId rid = resources_.add(document, kind, node, bytes_of(added.item));
   added.item.handle = rid;
   bool has_id = added.item.kind == ItemKind::custom || added.item.kind == ItemKind::check;
   if (has_id && added.item.id.empty()) added.item.id = rid_text(rid);

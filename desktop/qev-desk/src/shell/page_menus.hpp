@@ -56,6 +56,9 @@ class PageMenus {
  public:
   static constexpr std::size_t kMaxItems = 1000;  // per menu
   static constexpr std::size_t kMaxDepth = 16;    // menus within menus
+  // What a node is charged against the page's byte budget: its texts, and a
+  // share for the native item that shows it.
+  static std::size_t bytes_of(const menu::Item& item);
 
   PageMenus(PageResources& resources, MenuOutlet outlet);
   ~PageMenus();

@@ -18,14 +18,30 @@ using ResourceId = std::uint32_t;
 // icons), by id. Each belongs to the document that created it: another
 // document cannot name it, and it goes when its document goes. A resource's
 // native side is released by its object's destructor, when the last holder
-// lets go. Main thread.
+// lets go. Bounded in count and in bytes (an image's pixels, a menu item's
+// text), per document and for the window; bytes are charged as a resource is
+// made or grows and refunded as it goes. Main thread.
 class PageResources {
  public:
   static constexpr std::size_t kPerDocument = 4096;
   static constexpr std::size_t kTotal = 16384;
+  // Two images of the largest size a page may make (4096 × 4096 RGBA, 64 MiB
+  // each) per page, four in the window: what a desk needs for pictures and
+  // icons many times over, and with the engine's own memory still well under
+  // a gigabyte.
+  static constexpr std::size_t kBytesPerDocument = std::size_t{128} << 20;
+  static constexpr std::size_t kBytesTotal = std::size_t{256} << 20;
 
-  // The new id; OperationError past a bound.
-  ResourceId add(const std::string& document, ResourceKind kind, std::shared_ptr<void> object);
+  // The new id; OperationError past a bound, nothing charged.
+  ResourceId add(const std::string& document, ResourceKind kind, std::shared_ptr<void> object,
+                 std::size_t bytes = 0);
+  // OperationError when `bytes` more would not fit the document's budget or
+  // the window's.
+  void check_room(std::string_view document, std::size_t bytes) const;
+  // A held resource now takes `bytes`; OperationError, nothing changed, when
+  // that would not fit.
+  void recharge(std::string_view document, ResourceId id, std::size_t bytes);
+  std::size_t bytes(std::string_view document) const;
   // OperationError when the document holds no resource of that kind with this id.
   template <class T>
   std::shared_ptr<T> get(std::string_view document, ResourceId id, ResourceKind kind) const {
@@ -46,13 +62,18 @@ class PageResources {
     std::string document;
     ResourceKind kind;
     std::shared_ptr<void> object;
+    std::size_t bytes = 0;
+  };
+  struct Share {
+    std::size_t count = 0, bytes = 0;
   };
   std::shared_ptr<void> find(std::string_view document, ResourceId id, ResourceKind kind) const;
 
-  void forget(const std::string& document);
+  void forget(const Held& held);
 
   std::map<ResourceId, Held> held_;
-  std::map<std::string, std::size_t, std::less<>> per_document_;
+  std::map<std::string, Share, std::less<>> per_document_;
+  std::size_t total_bytes_ = 0;
   ResourceId next_ = 1;
 };
 

@@ -59,6 +59,9 @@ class Shell {
   // windows, then ends the event loop with `status`.
   // False when the request could not reach the event loop.
   virtual bool request_exit(int status) = 0;
+  // Any thread: shows the window, restored and in front, as a later start of
+  // the application asks.
+  virtual void bring_forward(std::string_view label) = 0;
 
   // Main thread only.
   virtual void move_window(std::string_view label, int x, int y) = 0;

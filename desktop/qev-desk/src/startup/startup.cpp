@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -22,6 +24,10 @@
 
 namespace qev::app {
 namespace {
+
+// How long a start waits for an instance that is ending (a relaunch after
+// an update) to let go.
+constexpr auto kInstanceHandOver = std::chrono::seconds(10);
 
 int support_flag(std::string_view flag) {
   if (flag == "--version") {
@@ -76,6 +82,8 @@ void setup_step(const AppHandle& app) {
 
 void on_window_event(App& app, std::string_view label, shell::WindowEvent event) {
   if (event != shell::WindowEvent::destroyed || label != kMainLabel) return;
+  // Ending: a later start waits for this instance to let go.
+  if (app.instance) app.instance->stop_answering();
   if (auto* host = app.records.get<host::HostState>()) host::on_main_window_destroyed(*host);
 }
 
@@ -86,6 +94,23 @@ int run(int argc, char** argv) {
   // Also when a library ends the process with exit().
   std::atexit([] { proc::end_of_application(); });
   AppHandle app = create_app();
+  // Writes to a socket whose reader has gone fail instead of ending the
+  // application (children start with every signal at its default).
+  std::signal(SIGPIPE, SIG_IGN);
+  if (!app->services.update.support_folder.empty()) {
+    proc::InstanceStart start =
+        proc::start_single_instance(app->services.update.support_folder, kInstanceHandOver);
+    if (start.outcome == proc::InstanceStart::Outcome::handed_over) {
+      std::cerr << build::kProductName << " is already running: its window was brought forward\n";
+      return 0;
+    }
+    if (start.outcome == proc::InstanceStart::Outcome::busy) {
+      std::cerr << build::kProductName
+                << " is already running and did not answer; try again in a moment\n";
+      return 1;
+    }
+    app->instance = std::move(start.instance);
+  }
   // An image an earlier run left attached when it died.
   std::thread([update = app->services.update] {
     if (!update.support_folder.empty())
@@ -102,8 +127,11 @@ int run(int argc, char** argv) {
       [app](shell::Call call) { return handle_command(app, call); },
   };
   shell::Config config = shell_config(assets::embedded_assets());
-  shell::RunResult result =
-      shell::run(config, std::move(handlers), [&](shell::Shell& shell) { app->shell = &shell; });
+  shell::RunResult result = shell::run(config, std::move(handlers), [&](shell::Shell& shell) {
+    app->shell = &shell;
+    if (app->instance)
+      app->instance->answer_later_starts([&shell] { shell.bring_forward(kMainLabel); });
+  });
   if (result.error) {
     std::cerr << build::kProductName << " failed to start: " << *result.error << "\n";
     return 1;

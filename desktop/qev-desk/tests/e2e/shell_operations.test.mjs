@@ -255,8 +255,14 @@ describe("shell operations", { concurrency: false }, () => {
       try { results["dialog.message"] = { ok: true, value: await message }; }
       catch (error) { results["dialog.message"] = { ok: false, value: error }; }
 
-      // Last, as both may hold the pointer: a pop-up menu and a window drag.
-      await step("menu.popup", "menu.popup", { rid: bar, at: { x: 200, y: 200 } });
+      // Last, as both may hold the pointer: a pop-up menu, from the user's
+      // click as pop-ups must be, and a window drag.
+      await new Promise((resolve) => {
+        document.addEventListener("click", () => {
+          step("menu.popup", "menu.popup", { rid: bar, at: { x: 200, y: 200 } }).then(resolve);
+        }, { once: true });
+        report({ popupReady: true });
+      });
       await step("window.start_dragging", "window.start_dragging");
       report({ done: true, results, called: [...called] });
     })();`;
@@ -270,6 +276,9 @@ describe("shell operations", { concurrency: false }, () => {
           (xdotool(display.display, "search", "--onlyvisible", "--name", "^Desk$") ?? "").split("\n").find((w) => w && w !== window));
         xdotool(display.display, "windowfocus", "--sync", dialog);
         xdotool(display.display, "key", "--clearmodifiers", "Return");
+        await waitFor("the page waiting for a click", () => host.reports.find((r) => r.popupReady), 60000);
+        xdotool(display.display, "mousemove", "--window", window, "400", "400");
+        xdotool(display.display, "click", "1");
       },
     });
     const r = report.results;

@@ -79,6 +79,18 @@ NS_ASSUME_NONNULL_BEGIN
     didFailNavigation:(null_unspecified WKNavigation*)navigation
             withError:(NSError*)error {
 }
+- (void)webView:(WKWebView*)webView
+    didReceiveAuthenticationChallenge:(NSURLAuthenticationChallenge*)challenge
+                    completionHandler:
+                        (void (^)(NSURLSessionAuthChallengeDisposition disposition,
+                                  NSURLCredential* _Nullable credential))completionHandler {
+  NSURLProtectionSpace* space = challenge.protectionSpace;
+  BOOL known = space.protocol != nil && space.host.length > 0 && space.port >= 0 &&
+               ![space.authenticationMethod isEqualToString:NSURLAuthenticationMethodServerTrust];
+  completionHandler(known ? NSURLSessionAuthChallengePerformDefaultHandling
+                          : NSURLSessionAuthChallengeCancelAuthenticationChallenge,
+                    nil);
+}
 - (nullable WKWebView*)webView:(WKWebView*)webView
     createWebViewWithConfiguration:(WKWebViewConfiguration*)configuration
                forNavigationAction:(WKNavigationAction*)navigationAction
@@ -382,6 +394,9 @@ void probe_webkit(QEVProbeDelegates* delegates, NSURL* url) {
   WKWebViewConfiguration* configuration = [[WKWebViewConfiguration alloc] init];
   [configuration setURLSchemeHandler:delegates forURLScheme:@"qev"];
   configuration.websiteDataStore = [WKWebsiteDataStore defaultDataStore];
+  NSSet<NSString*>* caches =
+      [NSSet setWithArray:@[ WKWebsiteDataTypeDiskCache, WKWebsiteDataTypeMemoryCache ]];
+  (void)caches;
   WKUserContentController* content = configuration.userContentController;
   WKContentWorld* world = [WKContentWorld worldWithName:@"qev-bridge"];
   [content
@@ -424,6 +439,8 @@ void probe_system() {
 
 // The raw values our declarations give, which the real SDK must agree with.
 static_assert(POSIX_SPAWN_CLOEXEC_DEFAULT == 0x4000);
+static_assert(NSURLSessionAuthChallengePerformDefaultHandling == 1 &&
+              NSURLSessionAuthChallengeCancelAuthenticationChallenge == 2);
 static_assert(SO_NOSIGPIPE == 0x1022);
 static_assert(NSEventTypeLeftMouseUp == 2 && NSEventTypeRightMouseUp == 4);
 static_assert(NSEventMaskLeftMouseUp == 1ULL << 2 && NSEventMaskRightMouseUp == 1ULL << 4);

@@ -1,3 +1,4 @@
+#include "model/permissions.hpp"
 #include "model/window_geometry.hpp"
 #include "shell/cocoa/cocoa_shell.hpp"
 #include "shell/operations.hpp"
@@ -236,29 +237,50 @@ bool CocoaWindowControls::file_dialog(FileDialogKind kind, const std::string& ti
   });
 }
 
-void run_page_alert(CocoaShell& shell, NSString* message, void (^done)(void)) {
-  run_script_dialog(shell.window_controls(), shell.config(), ScriptDialogKind::alert,
-                    to_std(message), std::nullopt, [done](ScriptDialogAnswer) { done(); });
+namespace {
+
+app::AskingFrame asking(WKFrameInfo* frame) {
+  return {origin_of(frame.securityOrigin), static_cast<bool>(frame.isMainFrame)};
 }
 
-void run_page_confirm(CocoaShell& shell, NSString* message, void (^done)(BOOL)) {
-  run_script_dialog(shell.window_controls(), shell.config(), ScriptDialogKind::confirm,
-                    to_std(message), std::nullopt,
-                    [done](ScriptDialogAnswer answer) { done(answer.confirmed); });
+}  // namespace
+
+std::string origin_of(WKSecurityOrigin* origin) {
+  return acl::origin_text(to_std(origin.protocol), to_std(origin.host),
+                          static_cast<int>(origin.port));
 }
 
-void run_page_prompt(CocoaShell& shell, NSString* prompt, NSString* _Nullable default_text,
-                     void (^done)(NSString* _Nullable)) {
-  run_script_dialog(shell.window_controls(), shell.config(), ScriptDialogKind::prompt,
-                    to_std(prompt), to_std(default_text), [done](ScriptDialogAnswer answer) {
-                      done(answer.text ? to_ns(*answer.text) : nil);
-                    });
+std::string origin_of(NSURLProtectionSpace* space) {
+  return acl::origin_text(to_std(space.protocol), to_std(space.host), static_cast<int>(space.port));
+}
+
+void run_page_alert(CocoaShell& shell, WKFrameInfo* frame, NSString* message, void (^done)(void)) {
+  run_page_script_dialog(shell, asking(frame), ScriptDialogKind::alert, to_std(message),
+                         std::nullopt, [done](ScriptDialogAnswer) { done(); });
+}
+
+void run_page_confirm(CocoaShell& shell, WKFrameInfo* frame, NSString* message,
+                      void (^done)(BOOL)) {
+  run_page_script_dialog(shell, asking(frame), ScriptDialogKind::confirm, to_std(message),
+                         std::nullopt,
+                         [done](ScriptDialogAnswer answer) { done(answer.confirmed); });
+}
+
+void run_page_prompt(CocoaShell& shell, WKFrameInfo* frame, NSString* prompt,
+                     NSString* _Nullable default_text, void (^done)(NSString* _Nullable)) {
+  run_page_script_dialog(
+      shell, asking(frame), ScriptDialogKind::prompt, to_std(prompt), to_std(default_text),
+      [done](ScriptDialogAnswer answer) { done(answer.text ? to_ns(*answer.text) : nil); });
 }
 
 // A page's file input: an open panel of the one page dialog; nil when
-// cancelled or while another dialog is open.
-void run_page_file_chooser(CocoaShell& shell, bool multiple, bool directories,
+// cancelled, while another dialog is open, or for a refused origin.
+void run_page_file_chooser(CocoaShell& shell, WKFrameInfo* frame, bool multiple, bool directories,
                            void (^done)(NSArray<NSURL*>* _Nullable)) {
+  if (!shell.native_ui_voice(asking(frame))) {
+    done(nil);
+    return;
+  }
   NSOpenPanel* chooser = [NSOpenPanel openPanel];
   chooser.canChooseFiles = YES;
   chooser.canChooseDirectories = directories;

@@ -125,6 +125,7 @@ class CocoaShell final : public BaseShell {
   void evaluate_in_bridge_now(const std::string& script) override;
   void load_now(const std::string& url) override;
   void close_window() override;
+  void close_developer_tools() override;
   void quit_loop() override;
   bool show_menu_bar(const menu::MenuBar& menu) override;
   void show_special_menu(SpecialMenu which, const menu::Item& submenu) override;
@@ -182,14 +183,18 @@ bool show_page_dialog(CocoaShell& shell, NSAlert* alert,
                       std::function<void(NSModalResponse response)> finish);
 bool show_page_dialog(CocoaShell& shell, NSSavePanel* panel,
                       std::function<void(NSModalResponse response)> finish);
-// The pages' own alert, confirm and prompt, through the page dialogs.
-void run_page_alert(CocoaShell& shell, NSString* message, void (^done)(void));
-void run_page_confirm(CocoaShell& shell, NSString* message, void (^done)(BOOL));
-void run_page_prompt(CocoaShell& shell, NSString* prompt, NSString* _Nullable default_text,
-                     void (^done)(NSString* _Nullable));
-// A page's file input, through the page dialogs.
-void run_page_file_chooser(CocoaShell& shell, bool multiple, bool directories,
+// The pages' own alert, confirm and prompt, through the page dialogs, as the
+// asking frame's origin allows.
+void run_page_alert(CocoaShell& shell, WKFrameInfo* frame, NSString* message, void (^done)(void));
+void run_page_confirm(CocoaShell& shell, WKFrameInfo* frame, NSString* message, void (^done)(BOOL));
+void run_page_prompt(CocoaShell& shell, WKFrameInfo* frame, NSString* prompt,
+                     NSString* _Nullable default_text, void (^done)(NSString* _Nullable));
+// A page's file input, through the page dialogs; none for a refused origin.
+void run_page_file_chooser(CocoaShell& shell, WKFrameInfo* frame, bool multiple, bool directories,
                            void (^done)(NSArray<NSURL*>* _Nullable));
+// The origin the engine names for a frame or a sign-in challenge.
+std::string origin_of(WKSecurityOrigin* origin);
+std::string origin_of(NSURLProtectionSpace* space);
 // The window's AppKit facade for the glass; `content` is what glass embeds.
 std::unique_ptr<glass::AppKit> make_appkit(NSWindow* window, NSView* content);
 

@@ -77,6 +77,21 @@ NS_ASSUME_NONNULL_BEGIN
             withError:(NSError*)error {
   _shell->on_load_changed(LoadEvent::finished);
 }
+// A sign-in challenge of a refused origin is cancelled; an admitted origin
+// keeps WebKit's default handling (a stored credential, no panel). Server
+// trust is the system's to judge for every origin.
+- (void)webView:(WKWebView*)webView
+    didReceiveAuthenticationChallenge:(NSURLAuthenticationChallenge*)challenge
+                    completionHandler:
+                        (void (^)(NSURLSessionAuthChallengeDisposition disposition,
+                                  NSURLCredential* _Nullable credential))completionHandler {
+  NSURLProtectionSpace* space = challenge.protectionSpace;
+  bool trust = [space.authenticationMethod isEqualToString:NSURLAuthenticationMethodServerTrust];
+  bool admitted = trust || _shell->admits_sign_in(qev::shell::cocoa::origin_of(space));
+  completionHandler(admitted ? NSURLSessionAuthChallengePerformDefaultHandling
+                             : NSURLSessionAuthChallengeCancelAuthenticationChallenge,
+                    nil);
+}
 // The web view starts no downloads, and local files and script URLs never
 // load in it.
 - (void)webView:(WKWebView*)webView
@@ -110,26 +125,26 @@ NS_ASSUME_NONNULL_BEGIN
     runJavaScriptAlertPanelWithMessage:(NSString*)message
                       initiatedByFrame:(WKFrameInfo*)frame
                      completionHandler:(void (^)(void))completionHandler {
-  qev::shell::cocoa::run_page_alert(*_shell, message, completionHandler);
+  qev::shell::cocoa::run_page_alert(*_shell, frame, message, completionHandler);
 }
 - (void)webView:(WKWebView*)webView
     runJavaScriptConfirmPanelWithMessage:(NSString*)message
                         initiatedByFrame:(WKFrameInfo*)frame
                        completionHandler:(void (^)(BOOL))completionHandler {
-  qev::shell::cocoa::run_page_confirm(*_shell, message, completionHandler);
+  qev::shell::cocoa::run_page_confirm(*_shell, frame, message, completionHandler);
 }
 - (void)webView:(WKWebView*)webView
     runJavaScriptTextInputPanelWithPrompt:(NSString*)prompt
                               defaultText:(nullable NSString*)defaultText
                          initiatedByFrame:(WKFrameInfo*)frame
                         completionHandler:(void (^)(NSString* _Nullable))completionHandler {
-  qev::shell::cocoa::run_page_prompt(*_shell, prompt, defaultText, completionHandler);
+  qev::shell::cocoa::run_page_prompt(*_shell, frame, prompt, defaultText, completionHandler);
 }
 - (void)webView:(WKWebView*)webView
     runOpenPanelWithParameters:(WKOpenPanelParameters*)parameters
               initiatedByFrame:(WKFrameInfo*)frame
              completionHandler:(void (^)(NSArray<NSURL*>* _Nullable URLs))completionHandler {
-  qev::shell::cocoa::run_page_file_chooser(*_shell, parameters.allowsMultipleSelection,
+  qev::shell::cocoa::run_page_file_chooser(*_shell, frame, parameters.allowsMultipleSelection,
                                            parameters.allowsDirectories, completionHandler);
 }
 @end
@@ -281,11 +296,14 @@ void CocoaShell::create_main_window() {
   watch_application();
 
   main_window_created();
-  // Service workers an earlier session's host left behind must never answer
-  // for the desk: the boot page loads once they are gone.
-  NSSet<NSString*>* workers = [NSSet
-      setWithArray:@[ WKWebsiteDataTypeServiceWorkerRegistrations, WKWebsiteDataTypeFetchCache ]];
-  [configuration.websiteDataStore removeDataOfTypes:workers
+  // Nothing an earlier session's hosts left behind (service workers, their
+  // caches, the HTTP cache) may answer for the desk: the boot page loads once
+  // it is gone. Cookies and local storage stay.
+  NSSet<NSString*>* left = [NSSet setWithArray:@[
+    WKWebsiteDataTypeServiceWorkerRegistrations, WKWebsiteDataTypeFetchCache,
+    WKWebsiteDataTypeDiskCache, WKWebsiteDataTypeMemoryCache
+  ]];
+  [configuration.websiteDataStore removeDataOfTypes:left
                                       modifiedSince:[NSDate distantPast]
                                   completionHandler:^{
                                     if (view_) load_now(boot_page_url());
@@ -464,6 +482,11 @@ void CocoaShell::close_window() {
   [window_ close];
 }
 
+// Safari's Web Inspector reaches the view only while it is inspectable.
+void CocoaShell::close_developer_tools() {
+  if (view_) view_.inspectable = NO;
+}
+
 void CocoaShell::evaluate_now(const std::string& script) {
   [view_ evaluateJavaScript:to_ns(script) completionHandler:nil];
 }
@@ -518,7 +541,8 @@ void CocoaShell::focus(std::string_view label) {
 }
 
 bool CocoaShell::show_menu_bar(const menu::MenuBar& menu) {
-  [NSApplication sharedApplication].mainMenu = build_menu_bar(*this, menu);
+  [NSApplication sharedApplication].mainMenu =
+      build_menu_bar(*this, menu::with_application_quit(menu, menu::Platform::mac));
   return true;
 }
 
@@ -536,6 +560,7 @@ bool CocoaShell::popup_menu(const menu::Item& menu, std::optional<MenuPoint> at,
                             std::function<void()> done) {
   if (!cocoa::popup_menu(*this, menu, at)) return false;
   done();
+  popup_closed();
   return true;
 }
 

@@ -81,11 +81,11 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
     webkit_script_dialog_unref(dialog);
   };
   // The engine takes the answer only once this handler has returned.
-  run_script_dialog(shell->window_controls(), shell->config(), kind_of(type),
-                    message ? message : "", std::move(default_text),
-                    [shell, answer_page](ScriptDialogAnswer answer) {
-                      shell->queue().post([answer_page, answer] { answer_page(answer); });
-                    });
+  // WebKitGTK names no asking frame: the frames shown decide.
+  run_page_script_dialog(*shell, std::nullopt, kind_of(type), message ? message : "",
+                         std::move(default_text), [shell, answer_page](ScriptDialogAnswer answer) {
+                           shell->queue().post([answer_page, answer] { answer_page(answer); });
+                         });
   return TRUE;
 }
 
@@ -94,7 +94,8 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
 // the engine prints with what it chose.
 gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
   auto* shell = static_cast<GtkShell*>(data);
-  if (!shell->shows_admitted_page()) return TRUE;
+  // WebKitGTK names no asking frame: no print while a refused frame is shown.
+  if (!shell->native_ui_voice()) return TRUE;
   GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, shell->window());
   g_object_ref(operation);
   show_page_dialog(*shell, dialog, [operation](GtkWidget* chooser, int response) {

@@ -175,9 +175,9 @@ gboolean destroy_widget(gpointer widget) {
 
 // The item activates after its menu hides: the menu goes once that is done,
 // and only once however often it hides meanwhile.
-void on_popup_hidden(GtkWidget* popup, gpointer) {
-  g_signal_handlers_disconnect_by_func(popup, reinterpret_cast<gpointer>(&on_popup_hidden),
-                                       nullptr);
+void on_popup_hidden(GtkWidget* popup, gpointer shell) {
+  g_signal_handlers_disconnect_by_func(popup, reinterpret_cast<gpointer>(&on_popup_hidden), shell);
+  static_cast<GtkShell*>(shell)->popup_closed();
   g_idle_add(&destroy_widget, g_object_ref(popup));
 }
 
@@ -217,7 +217,11 @@ bool popup_menu(GtkShell& shell, const menu::Item& menu, std::optional<BaseShell
   // Its items hold on to the group until they go: the menu keeps it till then.
   g_object_set_data_full(G_OBJECT(popup), "qev-accelerators", shown_only, g_object_unref);
   gtk_menu_attach_to_widget(GTK_MENU(popup), view, nullptr);
-  g_signal_connect(popup, "hide", G_CALLBACK(&on_popup_hidden), nullptr);
+  // The pop-up holds the keyboard while it is open: the application's
+  // shortcuts, Quit among them, go on working in its window.
+  if (GtkAccelGroup* application = shell.accelerators())
+    gtk_window_add_accel_group(GTK_WINDOW(gtk_widget_get_toplevel(popup)), application);
+  g_signal_connect(popup, "hide", G_CALLBACK(&on_popup_hidden), &shell);
   gtk_widget_show_all(popup);
   GdkRectangle point{x, y, 1, 1};
   gtk_menu_popup_at_rect(GTK_MENU(popup), surface, &point, GDK_GRAVITY_NORTH_WEST,

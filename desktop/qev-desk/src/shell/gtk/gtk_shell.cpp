@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "core/exit_cleanup.hpp"
+#include "model/permissions.hpp"
 #include "model/web_policy.hpp"
 #include "shell/gtk/gtk_settings.hpp"
 #include "shell/page_bridge.hpp"
@@ -82,15 +83,18 @@ void GtkShell::create_main_window() {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
   g_signal_connect(view_, "script-dialog", G_CALLBACK(&on_script_dialog), this);
   g_signal_connect(view_, "print", G_CALLBACK(&on_print), this);
+  g_signal_connect(view_, "authenticate", G_CALLBACK(&GtkShell::on_authenticate), this);
   watch_application();
 
   main_window_created();
-  // Service workers an earlier session's host left behind must never answer
-  // for the desk: the boot page loads once they are gone.
+  // Nothing an earlier session's hosts left behind (service workers, their
+  // caches, the HTTP cache) may answer for the desk: the boot page loads once
+  // it is gone. Cookies and local storage stay.
   webkit_website_data_manager_clear(
       webkit_web_context_get_website_data_manager(webkit_web_view_get_context(view_)),
       WebKitWebsiteDataTypes(WEBKIT_WEBSITE_DATA_SERVICE_WORKER_REGISTRATIONS |
-                             WEBKIT_WEBSITE_DATA_DOM_CACHE),
+                             WEBKIT_WEBSITE_DATA_DOM_CACHE | WEBKIT_WEBSITE_DATA_DISK_CACHE |
+                             WEBKIT_WEBSITE_DATA_MEMORY_CACHE),
       0, nullptr, &GtkShell::on_workers_cleared, this);
   if (def.visible) gtk_widget_show_all(window_);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
@@ -206,6 +210,23 @@ gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
   return TRUE;
 }
 
+// A sign-in challenge of a refused origin, in a frame or at the top, is
+// cancelled before the engine can show its sign-in form over the desk; an
+// admitted origin keeps the engine's own form.
+gboolean GtkShell::on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request,
+                                   gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  WebKitSecurityOrigin* asking = webkit_authentication_request_get_security_origin(request);
+  const char* protocol = asking ? webkit_security_origin_get_protocol(asking) : nullptr;
+  const char* host = asking ? webkit_security_origin_get_host(asking) : nullptr;
+  std::string origin = acl::origin_text(protocol ? protocol : "", host ? host : "",
+                                        asking ? webkit_security_origin_get_port(asking) : 0);
+  if (asking) webkit_security_origin_unref(asking);
+  if (shell->admits_sign_in(origin)) return FALSE;
+  webkit_authentication_request_cancel(request);
+  return TRUE;
+}
+
 // Whatever still starts a download (a download link, a blob) is cancelled
 // before it has a file to write to.
 void GtkShell::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
@@ -237,6 +258,14 @@ void GtkShell::load_now(const std::string& url) {
 void GtkShell::close_window() {
   webkit_web_view_terminate_web_process(view_);
   gtk_widget_destroy(window_);
+}
+
+void GtkShell::close_developer_tools() {
+  if (!view_) return;
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  if (!webkit_settings_get_enable_developer_extras(settings)) return;
+  webkit_web_inspector_close(webkit_web_view_get_inspector(view_));
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
 }
 
 void GtkShell::quit_loop() {
@@ -279,7 +308,8 @@ void GtkShell::focus(std::string_view label) {
 
 bool GtkShell::show_menu_bar(const menu::MenuBar& menu) {
   if (!window_) return false;
-  GtkWidget* bar = build_menu_bar(*this, menu, accelerators_);
+  GtkWidget* bar = build_menu_bar(*this, menu::with_application_quit(menu, menu::Platform::other),
+                                  accelerators_);
   if (!bar) return false;
   if (menubar_) gtk_widget_destroy(menubar_);
   menubar_ = bar;

@@ -102,6 +102,7 @@ class GtkShell final : public BaseShell {
   void evaluate_in_bridge_now(const std::string& script) override;
   void load_now(const std::string& url) override;
   void close_window() override;
+  void close_developer_tools() override;
   void quit_loop() override;
   bool show_menu_bar(const menu::MenuBar& menu) override;
   void show_special_menu(SpecialMenu which, const menu::Item& submenu) override;
@@ -120,6 +121,8 @@ class GtkShell final : public BaseShell {
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
+  static gboolean on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request,
+                                  gpointer self);
   static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
   static void on_workers_cleared(GObject* manager, GAsyncResult* result, gpointer self);
 

@@ -49,17 +49,22 @@ void add_dialog_operations(OperationTable& table) {
   table.emplace("dialog.save", file(FileDialogKind::save));
 }
 
-std::string bounded_dialog_text(std::string_view text) {
+std::string bounded_text(std::string_view text, std::size_t max_bytes) {
   static constexpr std::string_view kEllipsis = "…";
-  if (text.size() <= kMaxDialogText) return std::string(text);
-  return std::string(text::utf8_head(text, kMaxDialogText - kEllipsis.size())) +
-         std::string(kEllipsis);
+  if (text.size() <= max_bytes) return std::string(text);
+  return std::string(text::utf8_head(text, max_bytes - kEllipsis.size())) + std::string(kEllipsis);
 }
 
-void run_script_dialog(WindowControls& window, const Config& config, ScriptDialogKind kind,
-                       std::string message, std::optional<std::string> default_text,
-                       std::function<void(ScriptDialogAnswer)> done) {
-  MessageBox box{config.product_name, bounded_dialog_text(message),
+std::string bounded_dialog_text(std::string_view text) {
+  return bounded_text(text, kMaxDialogText);
+}
+
+namespace {
+
+void show_script_dialog(WindowControls& window, std::string title, ScriptDialogKind kind,
+                        std::string message, std::optional<std::string> default_text,
+                        std::function<void(ScriptDialogAnswer)> done) {
+  MessageBox box{bounded_dialog_text(title), bounded_dialog_text(message),
                  kind == ScriptDialogKind::alert ? Buttons::ok : Buttons::ok_cancel};
   if (kind == ScriptDialogKind::prompt) box.input = bounded_dialog_text(default_text.value_or(""));
   bool shown = window.message_box(box, [kind, done](MessageBoxAnswer answer) {
@@ -68,6 +73,29 @@ void run_script_dialog(WindowControls& window, const Config& config, ScriptDialo
     done(std::move(result));
   });
   if (!shown) done(ScriptDialogAnswer{});
+}
+
+}  // namespace
+
+void run_script_dialog(WindowControls& window, const Config& config, ScriptDialogKind kind,
+                       std::string message, std::optional<std::string> default_text,
+                       std::function<void(ScriptDialogAnswer)> done) {
+  show_script_dialog(window, config.product_name, kind, std::move(message), std::move(default_text),
+                     std::move(done));
+}
+
+void run_page_script_dialog(BaseShell& shell, const std::optional<app::AskingFrame>& asking,
+                            ScriptDialogKind kind, std::string message,
+                            std::optional<std::string> default_text,
+                            std::function<void(ScriptDialogAnswer)> done) {
+  std::optional<std::string> voice = shell.native_ui_voice(asking);
+  if (!voice) {
+    done(ScriptDialogAnswer{});
+    return;
+  }
+  std::string title = voice->empty() ? shell.config().product_name : *voice + " says";
+  show_script_dialog(shell.window_controls(), std::move(title), kind, std::move(message),
+                     std::move(default_text), std::move(done));
 }
 
 }  // namespace qev::shell

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <variant>
 
@@ -60,8 +61,9 @@ void make_image(OperationRequest& request, std::function<image::Result<image::Im
       try {
         const std::string& owner = shell->session().owner(document);
         auto image = std::make_shared<image::Image>(std::move(std::get<image::Image>(*made)));
+        std::size_t bytes = image->rgba.size();
         responder->resolve(
-            dump(shell->session().resources().add(owner, ResourceKind::image, image)));
+            dump(shell->session().resources().add(owner, ResourceKind::image, image, bytes)));
       } catch (const OperationError& error) {
         responder->reject(error.what());
       }
@@ -77,11 +79,36 @@ SharedImage held_image(const OperationRequest& request) {
 
 }  // namespace
 
+void with_shown_icon(OperationRequest& request, SharedImage icon,
+                     std::function<void(SharedImage)> show) {
+  if (!icon || std::max(icon->width, icon->height) <= kIconSide) {
+    show(std::move(icon));
+    return;
+  }
+  BaseShell* shell = &request.shell;
+  auto responder = request.responder;
+  bool queued = image_workers().try_run([shell, responder, icon, show = std::move(show)] {
+    auto shown = std::make_shared<const image::Image>(image::fit_within(*icon, kIconSide));
+    shell->queue().post([responder, shown, show] {
+      try {
+        show(shown);
+      } catch (const OperationError& error) {
+        responder->reject(error.what());
+      }
+    });
+  });
+  if (!queued) request.responder->reject("Too many images are being read at once; try again");
+}
+
 void add_image_operations(OperationTable& table) {
   // {width, height} makes a transparent image; with `rgba`, those pixels.
   table.emplace("image.new", [](OperationRequest& request) {
     auto width = static_cast<std::uint64_t>(request.args.integer("width", 0, UINT32_MAX));
     auto height = static_cast<std::uint64_t>(request.args.integer("height", 0, UINT32_MAX));
+    // Refused before any pixel is made when it cannot fit what the page may
+    // hold; sizes past what an image may be are refused by the image itself.
+    if (std::uint64_t pixels = width * height; pixels <= PageResources::kBytesTotal / 4)
+      request.shell.session().resources().check_room(request.call.document, pixels * 4);
     if (!request.args.has("rgba")) {
       make_image(request, [width, height] { return image::blank(width, height); });
       return;

@@ -1,4 +1,5 @@
 #include "shell/base_shell.hpp"
+#include "shell/operations.hpp"
 #include "shell/operations/operation.hpp"
 
 namespace qev::shell {
@@ -67,7 +68,7 @@ std::shared_ptr<PageMenuNode> new_node(const OperationArgs& args) {
     item.id = args.optional_text("id").value_or("");
     item.accelerator = checked_accelerator(args.optional_text("accelerator").value_or(""));
   }
-  item.label = args.optional_text("text").value_or("");
+  item.label = bounded_text(args.optional_text("text").value_or(""), kMaxLabelText);
   item.enabled = args.optional_boolean("enabled").value_or(true);
   return node;
 }
@@ -226,9 +227,8 @@ void add_menu_operations(OperationTable& table) {
       at = BaseShell::MenuPoint{point.number("x"), point.number("y")};
     }
     auto responder = request.responder;
-    if (!request.shell.popup_menu(menus.snapshot(*menu), at,
-                                  [responder] { responder->resolve("null"); }))
-      throw OperationError("The menu cannot show: the window is gone");
+    request.shell.pop_up_page_menu(menus.snapshot(*menu), at, request.call.gesture,
+                                   [responder] { responder->resolve("null"); });
   });
 
   table.emplace("menu.set_as_app_menu", install_bar());
@@ -247,7 +247,11 @@ void add_menu_operations(OperationTable& table) {
                   return json(check_item(request)->item.checked);
                 }));
   table.emplace("menu.set_text", update([](OperationRequest& request, PageMenuNode& node) {
-                  node.item.label = request.args.text("value");
+                  std::string label = bounded_text(request.args.text("value"), kMaxLabelText);
+                  request.shell.session().resources().recharge(
+                      request.call.document, node.item.handle,
+                      PageMenus::bytes_of(node.item) - node.item.label.size() + label.size());
+                  node.item.label = std::move(label);
                 }));
   table.emplace("menu.set_enabled", update([](OperationRequest& request, PageMenuNode& node) {
                   node.item.enabled = request.args.boolean("value");
@@ -258,17 +262,27 @@ void add_menu_operations(OperationTable& table) {
                   request.shell.menus().changed(*node);
                   return json();
                 }));
-  table.emplace("menu.set_icon", update([](OperationRequest& request, PageMenuNode& node) {
-                  if (node.item.kind == ItemKind::standard)
-                    throw OperationError("A predefined item shows the platform's own icon");
-                  // Null takes the icon away.
-                  node.item.icon =
-                      request.args.has("icon")
-                          ? request.shell.session().resources().get<const image::Image>(
-                                request.call.document, request.args.resource("icon"),
-                                ResourceKind::image)
-                          : nullptr;
-                }));
+  // Null takes the icon away. A large picture is scaled down once, here, not
+  // on every rebuild of the menus that show it.
+  table.emplace("menu.set_icon", [](OperationRequest& request) {
+    auto node = labelled_item(request);
+    if (node->item.kind == ItemKind::standard)
+      throw OperationError("A predefined item shows the platform's own icon");
+    auto picture =
+        request.args.has("icon")
+            ? request.shell.session().resources().get<const image::Image>(
+                  request.call.document, request.args.resource("icon"), ResourceKind::image)
+            : nullptr;
+    BaseShell* shell = &request.shell;
+    with_shown_icon(request, std::move(picture),
+                    [shell, responder = request.responder, document = request.call.document,
+                     rid = node->item.handle](std::shared_ptr<const image::Image> icon) {
+                      auto item = shell->menus().item(document, rid);
+                      item->item.icon = std::move(icon);
+                      shell->menus().changed(*item);
+                      responder->resolve("null");
+                    });
+  });
   table.emplace("menu.set_accelerator", update([](OperationRequest& request, PageMenuNode& node) {
                   if (node.item.kind != ItemKind::custom && node.item.kind != ItemKind::check)
                     throw OperationError("Only items and check items take an accelerator");

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/image.hpp"
 #include "model/page_call.hpp"
 #include "shell/operation_args.hpp"
 #include "shell/page_listeners.hpp"
@@ -48,6 +49,17 @@ nlohmann::json number(double value);
 // Adds a listener for the calling document, which must be the window's top
 // one (events reach only it), under the page's handler key ("handler").
 ListenerId add_listener(OperationRequest& request, ListenerKind kind, std::string event);
+
+// Menus and tray icons show a page's image at most this many pixels a side:
+// twice the largest they are drawn at.
+inline constexpr std::uint32_t kIconSide = 64;
+// The icon as menus and tray icons show it: the page's image itself when it
+// is that small, else a copy scaled down once, on an image worker, so that no
+// rebuild of a menu and no icon file has to handle the large one on the main
+// thread. `show` runs on the main thread with it (null for none) and answers
+// the call; an OperationError from it becomes the rejection.
+void with_shown_icon(OperationRequest& request, std::shared_ptr<const image::Image> icon,
+                     std::function<void(std::shared_ptr<const image::Image>)> show);
 
 // Each area of the table adds its operations.
 void add_application_operations(OperationTable& table);

@@ -1,5 +1,6 @@
 #include "core/paths.hpp"
 #include "shell/base_shell.hpp"
+#include "shell/operations.hpp"
 #include "shell/operations/operation.hpp"
 
 namespace qev::shell {
@@ -29,9 +30,17 @@ Operation set_flag(bool TrayLook::*flag) {
   });
 }
 
-Operation set_text(std::optional<std::string> TrayLook::*field, std::string key) {
-  return change([field, key](OperationRequest& request, TrayLook& look) {
-    look.*field = request.args.optional_text(key);
+std::optional<std::string> shown_text(const OperationArgs& args, const std::string& key,
+                                      std::size_t max_bytes) {
+  std::optional<std::string> text = args.optional_text(key);
+  if (text) text = bounded_text(*text, max_bytes);
+  return text;
+}
+
+Operation set_text(std::optional<std::string> TrayLook::*field, std::string key,
+                   std::size_t max_bytes) {
+  return change([field, key, max_bytes](OperationRequest& request, TrayLook& look) {
+    look.*field = shown_text(request.args, key, max_bytes);
   });
 }
 
@@ -54,23 +63,30 @@ std::optional<std::string> icon_folder(OperationRequest& request) {
 }  // namespace
 
 void add_tray_operations(OperationTable& table) {
-  table.emplace("tray.new", answer_now([](OperationRequest& request) {
-                  const OperationArgs& args = request.args;
-                  TrayLook look;
-                  look.icon = icon(request);
-                  look.icon_is_template = args.optional_boolean("icon_as_template").value_or(false);
-                  look.title = args.optional_text("title");
-                  look.tooltip = args.optional_text("tooltip");
-                  look.visible = args.optional_boolean("visible").value_or(true);
-                  look.menu_on_left_click =
-                      args.optional_boolean("show_menu_on_left_click").value_or(true);
-                  look.menu = tray_menu(request);
-                  BaseShell& shell = request.shell;
-                  PageTrays::Added added =
-                      shell.trays().add(shell.session().resources(), shell.tray_controls(),
-                                        request.owner(), args.optional_text("id"), std::move(look));
-                  return json{{"rid", added.rid}, {"id", added.id}};
-                }));
+  // A large icon is scaled down once, off the main thread, before the tray
+  // icon is made with it.
+  table.emplace("tray.new", [](OperationRequest& request) {
+    const OperationArgs& args = request.args;
+    request.owner();
+    TrayLook look;
+    look.icon_is_template = args.optional_boolean("icon_as_template").value_or(false);
+    look.title = shown_text(args, "title", kMaxLabelText);
+    look.tooltip = shown_text(args, "tooltip", kMaxTooltipText);
+    look.visible = args.optional_boolean("visible").value_or(true);
+    look.menu_on_left_click = args.optional_boolean("show_menu_on_left_click").value_or(true);
+    look.menu = tray_menu(request);
+    BaseShell* shell = &request.shell;
+    with_shown_icon(request, icon(request),
+                    [shell, responder = request.responder, document = request.call.document,
+                     id = args.optional_text("id"),
+                     look = std::move(look)](std::shared_ptr<const image::Image> shown) mutable {
+                      look.icon = std::move(shown);
+                      PageTrays::Added added =
+                          shell->trays().add(shell->session().resources(), shell->tray_controls(),
+                                             shell->session().owner(document), id, std::move(look));
+                      responder->resolve(dump(json{{"rid", added.rid}, {"id", added.id}}));
+                    });
+  });
   table.emplace("tray.get_by_id", answer_now([](OperationRequest& request) {
                   auto rid =
                       request.shell.trays().find(request.call.document, request.args.text("id"));
@@ -81,15 +97,27 @@ void add_tray_operations(OperationTable& table) {
         return json(request.shell.trays().remove(request.shell.session().resources(),
                                                  request.call.document, request.args.text("id")));
       }));
-  table.emplace("tray.set_icon", change([](OperationRequest& request, TrayLook& look) {
-                  look.icon = icon(request);
-                }));
+  // A large picture is scaled down once, off the main thread, before any
+  // icon file is written from it.
+  table.emplace("tray.set_icon", [](OperationRequest& request) {
+    request.shell.session().resources().get<PageTray>(
+        request.call.document, request.args.resource(), ResourceKind::tray_icon);
+    BaseShell* shell = &request.shell;
+    with_shown_icon(request, icon(request),
+                    [shell, responder = request.responder, document = request.call.document,
+                     rid = request.args.resource()](std::shared_ptr<const image::Image> shown) {
+                      auto tray = shell->session().resources().get<PageTray>(
+                          document, rid, ResourceKind::tray_icon);
+                      tray->change([&](TrayLook& look) { look.icon = shown; });
+                      responder->resolve("null");
+                    });
+  });
   table.emplace("tray.set_menu", change([](OperationRequest& request, TrayLook& look) {
                   look.menu = tray_menu(request);
                 }));
   table.emplace("tray.set_icon_as_template", set_flag(&TrayLook::icon_is_template));
-  table.emplace("tray.set_title", set_text(&TrayLook::title, "title"));
-  table.emplace("tray.set_tooltip", set_text(&TrayLook::tooltip, "tooltip"));
+  table.emplace("tray.set_title", set_text(&TrayLook::title, "title", kMaxLabelText));
+  table.emplace("tray.set_tooltip", set_text(&TrayLook::tooltip, "tooltip", kMaxTooltipText));
   table.emplace("tray.set_visible", set_flag(&TrayLook::visible));
   table.emplace("tray.set_temp_dir_path", change([](OperationRequest& request, TrayLook& look) {
                   look.icon_folder = icon_folder(request);

@@ -33,6 +33,7 @@ class FakeShell : public shell::Shell {
   void unminimize(std::string_view) override {}
   void show(std::string_view) override {}
   void focus(std::string_view) override {}
+  void bring_forward(std::string_view) override {}
   bool install_menu(const menu::MenuBar&) override {
     ++menus_installed;
     return true;

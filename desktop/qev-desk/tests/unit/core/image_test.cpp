@@ -405,4 +405,29 @@ TEST_F(ImageFiles, SaysWhyAPathCannotBeOpened) {
             "Unsupported image format: only PNG and JPEG images can be read");
 }
 
+TEST(FitWithin, ScalesDownOnceKeepingProportionsAndAveraging) {
+  // 4 × 2: left half opaque red, right half transparent.
+  Image source{4, 2, {}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) {
+      Bytes pixel = x < 2 ? Bytes{255, 0, 0, 255} : Bytes{0, 0, 0, 0};
+      source.rgba.insert(source.rgba.end(), pixel.begin(), pixel.end());
+    }
+  Image half = fit_within(source, 2);
+  EXPECT_EQ(half.width, 2u);
+  EXPECT_EQ(half.height, 1u);
+  EXPECT_EQ(half.rgba, (Bytes{255, 0, 0, 255, 0, 0, 0, 0}));
+  Image one = fit_within(source, 1);
+  EXPECT_EQ(one.width, 1u);
+  EXPECT_EQ(one.height, 1u) << "never less than a pixel";
+  EXPECT_EQ(one.rgba, (Bytes{128, 0, 0, 128}));
+  Image same = fit_within(source, 64);
+  EXPECT_EQ(same.rgba, source.rgba) << "what fits is copied as it is";
+
+  Image large = std::get<Image>(blank(4096, 4096));
+  Image icon = fit_within(large, 64);
+  EXPECT_EQ(icon.width, 64u);
+  EXPECT_EQ(icon.rgba.size(), 64u * 64 * 4);
+}
+
 }  // namespace

@@ -165,3 +165,34 @@ TEST(Menu, StandardItemsGoByName) {
   EXPECT_EQ(standard_named("Copy"), std::nullopt);
   EXPECT_EQ(standard_named("services"), std::nullopt);
 }
+
+namespace {
+
+using namespace qev::menu;
+
+TEST(Menu, QuitStaysWhateverBarAPageInstalls) {
+  Item quit_lookalike{ItemKind::custom, "not-quit", "Quit", "CmdOrCtrl+Q"};
+  quit_lookalike.handle = 7;
+  Item other{ItemKind::custom, "keep", "Keep", "CmdOrCtrl+Shift+Q"};
+  other.handle = 8;
+  Item nested{ItemKind::submenu, {}, "More"};
+  nested.items = {Item{ItemKind::check, "deep", "Deep", "Ctrl+q"}};
+  nested.handle = 9;
+  MenuBar page{{"File", {quit_lookalike, other, nested}, true, 5}};
+  for (Platform platform : {Platform::mac, Platform::other}) {
+    MenuBar shown = with_application_quit(page, platform);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].label, application_menu()[0].label) << "the application's menu first";
+    const Item& quit = shown[0].items.back();
+    EXPECT_TRUE(quit.kind == ItemKind::standard && quit.standard == Standard::quit);
+    EXPECT_EQ(shown[1].items[0].accelerator, "") << "Quit's shortcut taken from the page";
+    EXPECT_EQ(shown[1].items[1].accelerator, "CmdOrCtrl+Shift+Q");
+    EXPECT_EQ(shown[1].items[2].items[0].accelerator, "");
+  }
+  EXPECT_EQ(with_application_quit({}, Platform::other).size(), 1u) << "an empty bar keeps Quit";
+  EXPECT_EQ(with_application_quit(application_menu(), Platform::mac).size(),
+            application_menu().size())
+      << "the application's own bar is shown as it is";
+}
+
+}  // namespace

@@ -24,6 +24,26 @@ TEST(PageCall, ReadsTheRelaysMessage) {
   EXPECT_EQ(start->document, "d2");
 }
 
+TEST(PageCall, ReadsTheGestureAndTheEndOfADocument) {
+  auto plain =
+      read_page_call(R"({"origin":"x","document":"d","top":true,"name":"menu.popup","args":"{}"})");
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->gesture) << "no word of a gesture is none";
+  auto clicked = read_page_call(
+      R"({"origin":"x","document":"d","top":true,"name":"menu.popup","args":"{}","gesture":true})");
+  ASSERT_TRUE(clicked);
+  EXPECT_TRUE(clicked->gesture);
+  auto end = read_page_call(R"({"origin":"x","document":"d","top":false,"end":true})");
+  ASSERT_TRUE(end);
+  EXPECT_TRUE(end->document_end);
+  EXPECT_FALSE(end->document_start);
+  for (std::string message :
+       {std::string(R"({"origin":"x","document":"d","top":true,"end":1})"),
+        std::string(
+            R"({"origin":"x","document":"d","top":true,"name":"a","args":"{}","gesture":1})")})
+    EXPECT_EQ(read_page_call(message), std::nullopt) << message;
+}
+
 TEST(PageCall, AnythingElseIsRefused) {
   std::string huge = R"({"origin":"null","name":"app_info","args":")" +
                      std::string(qev::app::kMaxCallBytes, 'x') + "\"}";

@@ -118,6 +118,39 @@ TEST_F(BaseShellTest, ExitNowEndsAtOnceEvenInsideADrain) {
   EXPECT_EQ(backend.exit_status(), 6) << "a later request leaves the ended loop's status";
 }
 
+TEST_F(BaseShellTest, DeveloperToolsEndWithTheirPageAndBeforeTheWindow) {
+  backend.main_window_created();
+  commit("http://127.0.0.1:7480/login");
+  EXPECT_EQ(backend.developer_tools_closed, 1) << "a new page ends them";
+  backend.main_window_close_requested();
+  EXPECT_EQ(backend.developer_tools_closed, 2) << "closing the window ends them first";
+  backend.request_exit(0);
+  backend.drain();
+  EXPECT_EQ(backend.developer_tools_closed, 3) << "and so does every exit";
+}
+
+TEST_F(BaseShellTest, NativeUiFollowsTheFramesShownAndSignInTheOrigin) {
+  backend.main_window_created();
+  EXPECT_EQ(backend.native_ui_voice(), std::nullopt) << "no admitted page yet";
+  commit("http://127.0.0.1:7480/login");
+  backend.document_started("desk", true, "http://127.0.0.1:7480", true);
+  EXPECT_EQ(backend.native_ui_voice(), "");
+  backend.document_started("ad", false, "http://127.0.0.9:7480", false);
+  EXPECT_EQ(backend.native_ui_voice(), std::nullopt) << "a refused frame is shown";
+  EXPECT_EQ(backend.native_ui_voice(app::AskingFrame{"http://127.0.0.1:7480", true}), "")
+      << "where the engine names the asking frame, it decides";
+  backend.document_ended("ad");
+  backend.document_started("cue", false, "http://localhost:7481", true);
+  EXPECT_EQ(backend.native_ui_voice(), "http://127.0.0.1:7480 or http://localhost:7481");
+  commit("http://127.0.0.9:7480/");
+  backend.document_started("outsider", true, "http://127.0.0.9:7480", false);
+  EXPECT_EQ(backend.native_ui_voice(app::AskingFrame{"http://127.0.0.9:7480", true}), std::nullopt);
+
+  EXPECT_FALSE(backend.admits_sign_in("http://127.0.0.9:7480"));
+  EXPECT_FALSE(backend.admits_sign_in("null"));
+  EXPECT_TRUE(backend.admits_sign_in("http://127.0.0.1:7481"));
+}
+
 TEST_F(BaseShellTest, ExitWithoutAWindowEndsTheLoopWithItsStatus) {
   backend.request_exit(0);
   backend.drain();

@@ -139,6 +139,8 @@ class FakeBackend : public shell::BaseShell {
   FakeWindow window;
   FakeTrays native_trays;
   std::function<void(std::optional<std::string>)> answer_picker;
+  bool hold_popups = false;  // pop-up menus stay open until the test closes them
+  int developer_tools_closed = 0;
   static inline int drains_scheduled = 0;
 
   void drain() { shell::MainQueue::drain(&queue()); }
@@ -160,6 +162,7 @@ class FakeBackend : public shell::BaseShell {
                            : " at the pointer";
     log.push_back("popup " + std::to_string(menu.items.size()) + " items" + where);
     done();
+    if (!hold_popups) popup_closed();
     return true;
   }
   glass::AppKit* appkit(std::string_view) override { return nullptr; }
@@ -185,6 +188,7 @@ class FakeBackend : public shell::BaseShell {
     log.push_back("close");
     main_window_destroyed([this] { log.push_back("release"); });
   }
+  void close_developer_tools() override { ++developer_tools_closed; }
   void quit_loop() override { log.push_back("quit"); }
   bool show_menu_bar(const menu::MenuBar& bar) override {
     std::string text = "menu bar";

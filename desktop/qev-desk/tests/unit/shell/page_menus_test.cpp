@@ -3,8 +3,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <thread>
+
 #include "fake_backend.hpp"
 #include "shell/operations.hpp"
+#include "shell/operations/operation.hpp"
 #include "shell/page_listeners.hpp"
 #include "test_config.hpp"
 
@@ -27,6 +31,7 @@ class PageMenusTest : public ::testing::Test {
  protected:
   shell::Config config = testing::shell_test_config();
   testing::FakeBackend backend{config, shell::Handlers{}};
+  bool gesture = false;  // calls made while the page handles the user's click
 
   void SetUp() override {
     backend.main_window_created();
@@ -38,6 +43,7 @@ class PageMenusTest : public ::testing::Test {
             const std::string& document = "page") {
     auto answer = std::make_shared<Answer>();
     app::PageCall call{"http://127.0.0.1:7480", std::string(name), args.dump(), document, true};
+    call.gesture = gesture;
     shell::run_operation(backend, call, answer);
     EXPECT_FALSE(answer->refusal) << name << " " << args << ": " << answer->refusal.value_or("");
     return answer->result ? json::parse(*answer->result) : json("unanswered");
@@ -47,6 +53,7 @@ class PageMenusTest : public ::testing::Test {
                       const std::string& document = "page") {
     auto answer = std::make_shared<Answer>();
     app::PageCall call{"http://127.0.0.1:7480", std::string(name), args.dump(), document, true};
+    call.gesture = gesture;
     shell::run_operation(backend, call, answer);
     EXPECT_FALSE(answer->result) << name << " " << args << " answered " << *answer->result;
     return answer->refusal.value_or("");
@@ -352,12 +359,65 @@ TEST_F(PageMenusTest, IconsComeFromThePagesImages) {
 }
 
 TEST_F(PageMenusTest, PopupShowsTheMenuAndAnswersNull) {
+  gesture = true;
   json root = menu({item("Cut"), item("Copy")});
   EXPECT_EQ(call("menu.popup", {{"rid", root}, {"at", {{"x", 40}, {"y", 12}}}}), json());
   EXPECT_EQ(call("menu.popup", {{"rid", root}}), json());
   EXPECT_THAT(backend.log, Contains("popup 2 items at 40,12"));
   EXPECT_THAT(backend.log, Contains("popup 2 items at the pointer"));
   EXPECT_THAT(refusal("menu.popup", {{"rid", root}, {"at", {{"x", "left"}}}}), HasSubstr("x"));
+}
+
+TEST_F(PageMenusTest, ALargeIconIsScaledOnceOffTheMainThread) {
+  auto picture = std::make_shared<image::Image>(std::get<image::Image>(image::blank(4096, 4096)));
+  json icon = backend.session().resources().add("page", shell::ResourceKind::image, picture);
+  json open = item("Open");
+  call("menu.set_as_app_menu", {{"rid", menu({submenu("File", {open})})}});
+  std::size_t shown = backend.bars.size();
+
+  auto answer = std::make_shared<Answer>();
+  json args{{"rid", open}, {"icon", icon}};
+  app::PageCall set{"http://127.0.0.1:7480", "menu.set_icon", args.dump(), "page", true};
+  shell::run_operation(backend, set, answer);
+  EXPECT_FALSE(answer->result) << "answered once the icon is scaled";
+  for (int i = 0; i < 500 && !answer->result && !answer->refusal; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    backend.drain();
+  }
+  ASSERT_EQ(answer->result, "null") << answer->refusal.value_or("");
+  ASSERT_EQ(backend.bars.size(), shown + 1) << "one rebuild";
+  const auto& drawn = backend.bars.back()[0].items[0].icon;
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_EQ(drawn->width, shell::kIconSide);
+  EXPECT_EQ(drawn->height, shell::kIconSide);
+  call("menu.set_text", {{"rid", open}, {"value", "Open…"}});
+  EXPECT_EQ(backend.bars.back()[0].items[0].icon, drawn) << "a rebuild scales nothing again";
+}
+
+TEST_F(PageMenusTest, LabelsAreCutOnACharacterBoundary) {
+  std::string huge;
+  for (int i = 0; i < 300000; ++i) huge += "€";  // three bytes each
+  json open = item(huge);
+  std::string shown = call("menu.text", {{"rid", open}});
+  EXPECT_LE(shown.size(), shell::kMaxLabelText);
+  EXPECT_TRUE(shown.ends_with("…"));
+  EXPECT_EQ(shown.size() % 3, 0u) << "whole characters only";
+  call("menu.set_text", {{"rid", open}, {"value", huge + huge}});
+  EXPECT_EQ(call("menu.text", {{"rid", open}}), shown);
+}
+
+TEST_F(PageMenusTest, PopupOnlyWhileThePageHandlesAGestureAndOneAtATime) {
+  json root = menu({item("Cut")});
+  EXPECT_THAT(refusal("menu.popup", {{"rid", root}}),
+              HasSubstr("only while the page handles the user's click or key press"));
+  EXPECT_THAT(backend.log, ::testing::Not(Contains(HasSubstr("popup"))));
+
+  gesture = true;
+  backend.hold_popups = true;
+  EXPECT_EQ(call("menu.popup", {{"rid", root}}), json());
+  EXPECT_EQ(refusal("menu.popup", {{"rid", root}}), "Another menu is already open.");
+  backend.popup_closed();
+  EXPECT_EQ(call("menu.popup", {{"rid", root}}), json()) << "the next once the first has gone";
 }
 
 }  // namespace

@@ -73,6 +73,36 @@ TEST(PageResources, AFloodIsRefusedPerDocumentAndInTotal) {
   EXPECT_EQ(refusal([&] { resources.add("late", ResourceKind::image, nullptr); }), "accepted");
 }
 
+TEST(PageResources, BytesAreBoundedPerDocumentAndInTotalAndRefundedAsTheyGo) {
+  PageResources resources;
+  constexpr std::size_t kImage = std::size_t{64} << 20;  // 4096 × 4096 RGBA
+  auto first = resources.add("a", ResourceKind::image, nullptr, kImage);
+  resources.add("a", ResourceKind::image, nullptr, kImage);
+  EXPECT_EQ(refusal([&] { resources.add("a", ResourceKind::image, nullptr, kImage); }),
+            "Too much memory: a page may hold 128 MiB of images and menus; release some first");
+  EXPECT_EQ(refusal([&] { resources.add("a", ResourceKind::menu_item, nullptr, 1); }),
+            "Too much memory: a page may hold 128 MiB of images and menus; release some first");
+  resources.add("b", ResourceKind::image, nullptr, kImage);
+  resources.add("b", ResourceKind::image, nullptr, kImage);
+  EXPECT_EQ(refusal([&] { resources.add("c", ResourceKind::image, nullptr, kImage); }),
+            "Too much memory: the window's pages hold 256 MiB of images and menus; release some "
+            "first");
+  resources.close("a", first);
+  EXPECT_EQ(resources.bytes("a"), kImage) << "closing refunds";
+  auto again = resources.add("c", ResourceKind::image, nullptr, kImage);
+  resources.release_document("b");
+  EXPECT_EQ(resources.bytes("b"), 0u);
+  auto label = resources.add("c", ResourceKind::menu_item, nullptr, 600);
+  resources.recharge("c", label, 900);
+  EXPECT_EQ(resources.bytes("c"), kImage + 900);
+  EXPECT_EQ(refusal([&] { resources.recharge("c", label, 2 * kImage); }),
+            "Too much memory: a page may hold 128 MiB of images and menus; release some first");
+  EXPECT_EQ(resources.bytes("c"), kImage + 900) << "a refused charge changes nothing";
+  resources.close("c", again);
+  resources.release_all();
+  EXPECT_EQ(refusal([&] { resources.add("d", ResourceKind::image, nullptr, kImage); }), "accepted");
+}
+
 TEST(PageSession, ANewTopDocumentEndsEveryOtherAndWhatTheyHeld) {
   shell::PageSession session;
   int alive = 0;
@@ -98,6 +128,40 @@ TEST(PageSession, ANewTopDocumentEndsEveryOtherAndWhatTheyHeld) {
       << "frames past the bound hold nothing";
   EXPECT_THAT(session.end_all(), ::testing::Contains("top2"));
   EXPECT_FALSE(session.live("top2"));
+}
+
+TEST(PageSession, RefusedFramesTakeNoPlaceAndEndedFramesGiveTheirsBack) {
+  shell::PageSession session;
+  int alive = 0;
+  session.document_started("top", true, "http://127.0.0.1:7480", true);
+  // A refused frame reloading itself over and over: each load a new document.
+  for (std::size_t i = 0; i < 3 * shell::PageSession::kMaxFrames; ++i) {
+    std::string reload = "refused" + std::to_string(i);
+    session.document_started(reload, false, "http://127.0.0.9:7480", false);
+    EXPECT_FALSE(session.live(reload));
+    session.document_ended(reload);
+  }
+  EXPECT_FALSE(session.shown().refused_frame) << "every refused document has ended";
+  session.document_started("refused", false, "http://127.0.0.9:7480", false);
+  EXPECT_TRUE(session.shown().refused_frame);
+
+  // An admitted frame reloading itself: its place is free again each time.
+  for (std::size_t i = 0; i < 3 * shell::PageSession::kMaxFrames; ++i) {
+    std::string reload = "own" + std::to_string(i);
+    session.document_started(reload, false, "http://127.0.0.1:7480", true);
+    ASSERT_TRUE(session.live(reload)) << "reload " << i;
+    session.resources().add(reload, ResourceKind::image, std::make_shared<Tracked>(&alive));
+    EXPECT_TRUE(session.document_ended(reload));
+    EXPECT_EQ(alive, 0) << "what an ended frame held goes with it";
+  }
+  session.document_started("desk frame", false, "http://localhost:7481", true);
+  EXPECT_EQ(session.owner("desk frame"), "desk frame");
+  EXPECT_THAT(session.shown().admitted_frame_origins, ElementsAre("http://localhost:7481"));
+  EXPECT_FALSE(session.document_ended("top")) << "the top document ends only with the next";
+  EXPECT_TRUE(session.is_top("top"));
+
+  session.document_started("next", true, "http://127.0.0.1:7480", true);
+  EXPECT_FALSE(session.shown().refused_frame) << "a new page starts with no frames";
 }
 
 // Through the operations, as a page reaches them.

@@ -148,6 +148,23 @@ TEST_F(TrayOperationsTest, SettersChangeOneThingEach) {
   }
 }
 
+TEST_F(TrayOperationsTest, TitlesAndTooltipsAreCutOnACharacterBoundary) {
+  std::string huge;
+  for (int i = 0; i < 300000; ++i) huge += "é";  // two bytes each
+  nlohmann::json asked{{"title", huge}, {"tooltip", huge}};
+  int rid = make(asked.dump());
+  auto fits = [](const std::optional<std::string>& text, std::size_t max) {
+    return text && text->size() <= max && text->ends_with("…") &&
+           text->substr(0, text->size() - 3).find_first_not_of("\xc3\xa9") == std::string::npos &&
+           text->size() % 2 == 1;
+  };
+  EXPECT_TRUE(fits(trays.icons[0]->look.title, shell::kMaxLabelText));
+  EXPECT_TRUE(fits(trays.icons[0]->look.tooltip, shell::kMaxTooltipText));
+  nlohmann::json changed{{"rid", rid}, {"title", huge}};
+  EXPECT_EQ(run("tray.set_title", changed.dump()), "null");
+  EXPECT_TRUE(fits(trays.icons[0]->look.title, shell::kMaxLabelText));
+}
+
 TEST_F(TrayOperationsTest, IconsAreThePagesOwnImages) {
   auto picture = std::make_shared<image::Image>(image::Image{1, 1, {1, 2, 3, 4}});
   auto& resources = backend.session().resources();

@@ -188,4 +188,31 @@ typedef NSString* NSNotificationName;
 - (nullable NSString*)valueForHTTPHeaderField:(NSString*)field API_AVAILABLE(macos(10.15));
 @end
 
+// NSURLProtectionSpace, NSURLAuthenticationChallenge, NSURLCredential
+API_AVAILABLE(macos(10.2))
+@interface NSURLProtectionSpace : NSObject <NSCopying>
+@property(readonly, copy) NSString* host;
+@property(readonly) NSInteger port;
+@property(nullable, readonly, copy) NSString* protocol;
+@property(readonly, copy) NSString* authenticationMethod;
+@end
+
+FOUNDATION_EXPORT NSString* const NSURLAuthenticationMethodServerTrust API_AVAILABLE(macos(10.6));
+
+API_AVAILABLE(macos(10.2))
+@interface NSURLAuthenticationChallenge : NSObject
+@property(readonly, copy) NSURLProtectionSpace* protectionSpace;
+@end
+
+API_AVAILABLE(macos(10.2))
+@interface NSURLCredential : NSObject <NSCopying>
+@end
+
+typedef NS_ENUM(NSInteger, NSURLSessionAuthChallengeDisposition){
+    NSURLSessionAuthChallengeUseCredential = 0,
+    NSURLSessionAuthChallengePerformDefaultHandling = 1,
+    NSURLSessionAuthChallengeCancelAuthenticationChallenge = 2,
+    NSURLSessionAuthChallengeRejectProtectionSpace = 3,
+} API_AVAILABLE(macos(10.9));
+
 NS_ASSUME_NONNULL_END

@@ -93,6 +93,8 @@ API_AVAILABLE(macos(10.13))
 
 // WKWebsiteDataStore
 #define WK_EXTERN extern "C"
+WK_EXTERN NSString* const WKWebsiteDataTypeDiskCache API_AVAILABLE(macos(10.11));
+WK_EXTERN NSString* const WKWebsiteDataTypeMemoryCache API_AVAILABLE(macos(10.11));
 WK_EXTERN NSString* const WKWebsiteDataTypeFetchCache API_AVAILABLE(macos(10.13.4));
 WK_EXTERN NSString* const WKWebsiteDataTypeServiceWorkerRegistrations
     API_AVAILABLE(macos(10.13.4));
@@ -164,6 +166,11 @@ typedef NS_ENUM(NSInteger, WKNavigationResponsePolicy){
 - (void)webView:(WKWebView*)webView
     didFailNavigation:(null_unspecified WKNavigation*)navigation
             withError:(NSError*)error;
+- (void)webView:(WKWebView*)webView
+    didReceiveAuthenticationChallenge:(NSURLAuthenticationChallenge*)challenge
+                    completionHandler:
+                        (void (^)(NSURLSessionAuthChallengeDisposition disposition,
+                                  NSURLCredential* _Nullable credential))completionHandler;
 @end
 
 // WKUIDelegate
