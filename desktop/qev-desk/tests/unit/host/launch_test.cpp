@@ -21,10 +21,10 @@
 #include "host/loopback.hpp"
 #include "host/probe.hpp"
 #include "host/status.hpp"
+#include "status_of.hpp"
 #include "support/loopback_server.hpp"
 #include "support/portable_socket.hpp"
 #include "support/process_checks.hpp"
-#include "status_of.hpp"
 
 namespace {
 

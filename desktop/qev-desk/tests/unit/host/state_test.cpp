@@ -7,9 +7,9 @@
 
 #include "host/host_state.hpp"
 #include "host/status.hpp"
+#include "status_of.hpp"
 #include "support/loopback_server.hpp"
 #include "support/process_checks.hpp"
-#include "status_of.hpp"
 
 namespace {
 
