@@ -2,10 +2,8 @@
 # Shared by fetch_node.sh and assemble_app.sh (sourced, not run): the pinned
 # Node.js package and its integrity check.
 
-die() {
-  printf '%s\n' "$*" >&2
-  exit 1
-}
+# shellcheck source=pinned_tarball.sh
+source "$(dirname "${BASH_SOURCE[0]}")/pinned_tarball.sh"
 
 # Reads a pin file into node_package, node_version and node_integrity. The file
 # is read as key=value lines, never run.
@@ -31,17 +29,8 @@ node_tarball_name() {
   printf '%s-%s.tgz' "$node_package" "$node_version"
 }
 
-# The npm integrity string of a file.
-integrity_of() {
-  printf 'sha512-%s' "$(openssl dgst -sha512 -binary < "$1" | openssl base64 -A)"
-}
-
 # Stops unless the tarball is there and matches the pinned integrity.
 check_node_tarball() {
-  local tarball="$1" found
-  [ -f "$tarball" ] ||
-    die "The Node.js package $tarball is missing. Fetch it with scripts/install-deps.sh (or desktop/qev-desk/release/fetch_node.sh)."
-  found="$(integrity_of "$tarball")" || die "Cannot read the Node.js package $tarball."
-  [ "$found" = "$node_integrity" ] ||
-    die "The Node.js package $tarball does not match its pinned integrity: expected $node_integrity, found $found. Delete it and fetch it again with desktop/qev-desk/release/fetch_node.sh."
+  check_pinned_tarball "$1" "The Node.js package" "$node_integrity" \
+    "scripts/install-deps.sh (or desktop/qev-desk/release/fetch_node.sh)"
 }

@@ -148,10 +148,15 @@ bool holds_own_quit(const MenuBar& bar) {
 }  // namespace
 
 MenuBar with_application_quit(MenuBar bar, Platform platform) {
-  Accelerator quit = *look(standard(Standard::quit), platform).shortcut;
-  for (Submenu& submenu : bar) drop_shortcut(submenu.items, quit, platform);
+  for (Submenu& submenu : bar)
+    submenu.items = without_quit_shortcut(std::move(submenu.items), platform);
   if (!holds_own_quit(bar)) bar.insert(bar.begin(), application_menu().front());
   return bar;
+}
+
+std::vector<Item> without_quit_shortcut(std::vector<Item> items, Platform platform) {
+  drop_shortcut(items, *look(standard(Standard::quit), platform).shortcut, platform);
+  return items;
 }
 
 std::optional<Standard> standard_named(std::string_view name) {

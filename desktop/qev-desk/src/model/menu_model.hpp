@@ -101,5 +101,8 @@ ItemLook look(const Item& item, Platform platform);
 // without the application's own Quit (a page's) gets the application's first
 // menu, which holds it, in front. No page bar can drop, shadow or rebind Quit.
 MenuBar with_application_quit(MenuBar bar, Platform platform);
+// A page's pop-up items as they show: none keeps Quit's shortcut, which stays
+// the application's while the menu is open.
+std::vector<Item> without_quit_shortcut(std::vector<Item> items, Platform platform);
 
 }  // namespace qev::menu

@@ -95,6 +95,19 @@ export async function mainWindow(display, app) {
   }, 30000);
 }
 
+// The app on `display`, its desk host the test's own at 7480 (`host`, stopped
+// afterwards); `env` may name a HOME. The app is killed when `body` is done.
+export async function withApp(display, { host, env = {} }, body) {
+  const app = startApp(appEnvironment(display, env));
+  try {
+    const window = await mainWindow(display, app);
+    await body({ app, window });
+  } finally {
+    await stopProcess(app.child, "SIGKILL");
+    await host?.stop();
+  }
+}
+
 export function pressKeys(display, window, keys) {
   xdotool(display, "windowfocus", "--sync", window);
   return xdotool(display, "key", "--clearmodifiers", keys);

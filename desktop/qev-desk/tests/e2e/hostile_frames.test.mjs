@@ -10,8 +10,8 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import {
-  appEnvironment, mainWindow, portAnswers, pressKeys, sleep, startApp, startDisplay, startTestHost, stopProcess,
-  waitFor, xdotool,
+  appEnvironment, portAnswers, pressKeys, sleep, startApp, startDisplay, startTestHost, waitFor, withApp,
+  xdotool,
 } from "./harness.mjs";
 
 // An origin outside the permission list, on the loopback network.
@@ -40,18 +40,6 @@ function allWindows() {
 
 async function ended(app, ms) {
   return Promise.race([app.exited, sleep(ms).then(() => null)]);
-}
-
-// The app on a desk host of the test's own at 7480; `env` may name a HOME.
-async function withApp({ host, env = {} }, body) {
-  const app = startApp(appEnvironment(display.display, env));
-  try {
-    const window = await mainWindow(display.display, app);
-    await body({ app, window });
-  } finally {
-    await stopProcess(app.child, "SIGKILL");
-    await host?.stop();
-  }
 }
 
 async function deskHost(pageScript, handle) {
@@ -83,7 +71,7 @@ describe("hostile frames", { concurrency: false }, () => {
         await qev.invoke("menu.set_as_app_menu", { rid: bar });
         report({ installed: true });
       })().catch((e) => report({ failed: String(e) }));`);
-      await withApp({ host }, async ({ app, window }) => {
+      await withApp(display.display, { host }, async ({ app, window }) => {
         await waitFor(`the ${name} bar`, () => host.reports.find((r) => r.installed || r.failed), 40000);
         assert.equal(host.reports.find((r) => r.failed), undefined);
         pressKeys(display.display, window, "ctrl+q");
@@ -97,7 +85,7 @@ describe("hostile frames", { concurrency: false }, () => {
     const host = await deskHost(`
       if (location.pathname === "/login") qev.invoke("webview.toggle_devtools").then(() => report({ inspecting: true }));
       else report({ next: location.pathname });`);
-    await withApp({ host }, async ({ app }) => {
+    await withApp(display.display, { host }, async ({ app }) => {
       await waitFor("the inspector", () => host.reports.find((r) => r.inspecting), 40000);
       await sleep(3000);
       await endsOnSigterm(app);
@@ -123,7 +111,7 @@ describe("hostile frames", { concurrency: false }, () => {
       });
       report({ loop, titleMs });
     })();`);
-    await withApp({ host }, async ({ app, window }) => {
+    await withApp(display.display, { host }, async ({ app, window }) => {
       const got = await waitFor("the pop-up loop", () => host.reports.find((r) => r.loop), 40000);
       assert.deepEqual(new Set(got.loop), new Set(["A menu pops up only while the page handles the user's click or key press"]));
       assert.ok(got.titleMs < 100, `window.title answered in ${got.titleMs} ms`);
@@ -158,7 +146,7 @@ describe("hostile frames", { concurrency: false }, () => {
     };
     for (const session of [1, 2]) {
       const host = await deskHost("", cachedDesk(session));
-      await withApp({ host, env: { HOME: home } }, async ({ app }) => {
+      await withApp(display.display, { host, env: { HOME: home } }, async ({ app }) => {
         const got = await waitFor(`session ${session}'s desk`, () => host.reports.find((r) => r.session), 40000);
         assert.equal(got.session, session, `session ${session} ran its own host's desk`);
         assert.ok(served.includes(`${session} /login`) && served.includes(`${session} /desk.js`),
@@ -192,7 +180,7 @@ describe("hostile frames", { concurrency: false }, () => {
       for (const [name, script] of Object.entries(variants)) {
         challenged.length = 0;
         const host = await deskHost(`setTimeout(() => { ${script} }, 500);`);
-        await withApp({ host }, async ({ app, window }) => {
+        await withApp(display.display, { host }, async ({ app, window }) => {
           await waitFor(`the ${name} challenge`, () => challenged.length > 0, 40000);
           await sleep(1500);
           // Whatever has the keyboard now gets a name and a password.
@@ -219,7 +207,9 @@ describe("hostile frames", { concurrency: false }, () => {
         const typed = prompt("Your KELVO Desk session has expired. Enter your password…", "");
         const confirmed = confirm("Stay signed in?");
         alert("KELVO Desk");
-        report({ typed, confirmed, ms: performance.now() - started }).then(() => parent.postMessage("asked", "*"));`,
+        // The admitted frame comes only after the test has looked for dialogs.
+        report({ typed, confirmed, ms: performance.now() - started })
+          .then(() => setTimeout(() => parent.postMessage("asked", "*"), 2000));`,
     });
     const other = await startTestHost({ pageScript: `${report} alert("Cue loaded"); report({ alerted: true });` });
     const host = await deskHost(`
@@ -227,7 +217,7 @@ describe("hostile frames", { concurrency: false }, () => {
       const refusedFrame = addFrame(${JSON.stringify(`${refused.base}/ask`)}, 10);
       window.addEventListener("message", () => { refusedFrame.remove(); addFrame(${JSON.stringify(`${other.base}/alert`)}, 100); });`);
     try {
-      await withApp({ host }, async ({ app, window }) => {
+      await withApp(display.display, { host }, async ({ app, window }) => {
         const before = allWindows();
         const got = await waitFor("the refused frame's answers", () => refused.reports.find((r) => "typed" in r), 40000);
         assert.deepEqual({ typed: got.typed, confirmed: got.confirmed }, { typed: null, confirmed: false });
@@ -256,7 +246,7 @@ describe("hostile frames", { concurrency: false }, () => {
     const host = await deskHost(`
       const frame = document.createElement("iframe"); frame.src = ${JSON.stringify(`${refused.base}/print`)}; document.body.append(frame);`);
     try {
-      await withApp({ host }, async ({ app, window }) => {
+      await withApp(display.display, { host }, async ({ app, window }) => {
         const before = allWindows();
         await waitFor("the refused frame's print", () => refused.reports.find((r) => "printed" in r), 40000);
         await sleep(2000);
@@ -288,7 +278,7 @@ describe("hostile frames", { concurrency: false }, () => {
       return true;
     });
     try {
-      await withApp({ host }, async ({ app }) => {
+      await withApp(display.display, { host }, async ({ app }) => {
         await waitFor("the reloads", () => refused.reports.find((r) => r.reloads), 60000);
         const got = await waitFor("the desk frame's image", () => host.reports.find((r) => r.own), 20000);
         assert.equal(got.own, "image number");
@@ -302,7 +292,7 @@ describe("hostile frames", { concurrency: false }, () => {
   test("a second start on the same home hands over to the running app and ends", async () => {
     const home = mkdtempSync(path.join(os.tmpdir(), "qev-e2e-home-"));
     const host = await deskHost(`report({ desk: true });`);
-    await withApp({ host, env: { HOME: home } }, async ({ app, window }) => {
+    await withApp(display.display, { host, env: { HOME: home } }, async ({ app, window }) => {
       await waitFor("the desk", () => host.reports.find((r) => r.desk), 40000);
       const second = startApp(appEnvironment(display.display, { HOME: home }));
       assert.deepEqual(await ended(second, 10000), { code: 0, signal: null }, "the second start ended");
@@ -328,7 +318,7 @@ describe("hostile frames", { concurrency: false }, () => {
       const text = await qev.invoke("menu.text", { rid: item });
       report({ images, titleMs, textLength: text.length });
     })().catch((e) => report({ failed: String(e) }));`);
-    await withApp({ host }, async ({ app }) => {
+    await withApp(display.display, { host }, async ({ app }) => {
       const got = await waitFor("the page's report", () => host.reports.find((r) => r.images || r.failed), 60000);
       assert.equal(got.failed, undefined);
       assert.deepEqual(got.images, ["made", "made",

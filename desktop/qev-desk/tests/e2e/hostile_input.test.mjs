@@ -10,8 +10,8 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import {
-  appEnvironment, mainWindow, portAnswers, pressKeys, processesRunning, sleep, startApp, startDisplay,
-  startTestHost, stopProcess, waitFor, xdotool,
+  portAnswers, pressKeys, processesRunning, sleep, startDisplay, startTestHost, stopProcess, waitFor, withApp,
+  xdotool,
 } from "./harness.mjs";
 
 const report = `function report(value) { return fetch("/report", { method: "POST", body: JSON.stringify(value) }); }`;
@@ -25,17 +25,6 @@ before(async () => {
 after(async () => {
   await display?.stop();
 });
-
-async function withApp({ host, env = {} }, body) {
-  const app = startApp(appEnvironment(display.display, env));
-  try {
-    const window = await mainWindow(display.display, app);
-    await body({ app, window });
-  } finally {
-    await stopProcess(app.child, "SIGKILL");
-    await host?.stop();
-  }
-}
 
 const dragSource = process.env.QEV_DRAG_SOURCE;
 
@@ -84,7 +73,7 @@ describe("hostile input", { concurrency: false }, () => {
         let drops = 0; window.addEventListener("drop", () => report({ dropped: ++drops }));`),
     });
     try {
-    await withApp({ host }, async () => {
+    await withApp(display.display, { host }, async () => {
       await waitFor("the desk page", () => host.reports.find((r) => r.beat), 40000);
       const drops = [
         `javascript:fetch("/report", { method: "POST", body: '{"ran":"script"}' })`,
@@ -110,7 +99,7 @@ describe("hostile input", { concurrency: false }, () => {
   test("a refused page cannot print; an admitted page's print dialog is the one page dialog and SIGTERM ends it", async () => {
     const printing = inDesk(`window.print(); report({ printed: location.origin });`);
     const outsider = await startTestHost({ host: "127.0.0.9", pageScript: printing });
-    await withApp({ host: outsider, env: { QEV_DESK_HOST: outsider.base } }, async () => {
+    await withApp(display.display, { host: outsider, env: { QEV_DESK_HOST: outsider.base } }, async () => {
       await waitFor("the refused page's print", () => outsider.reports.find((r) => r.printed), 40000);
       await sleep(1500);
       assert.deepEqual(printWindows(), [], "no print dialog for a refused page");
@@ -122,7 +111,7 @@ describe("hostile input", { concurrency: false }, () => {
       pageScript: inDesk(`setTimeout(() => { window.print();
         window.qev.dialog.message("while printing").then(() => report({ second: "shown" }), (e) => report({ second: String(e) })); }, 300);`),
     });
-    await withApp({ host }, async ({ app }) => {
+    await withApp(display.display, { host }, async ({ app }) => {
       await waitFor("the print dialog", () => printWindows().length === 1, 40000);
       const second = await waitFor("the second dialog's answer", () => host.reports.find((r) => r.second), 10000);
       assert.equal(second.second, "Another dialog is already open.");
@@ -151,13 +140,13 @@ describe("hostile input", { concurrency: false }, () => {
         return true;
       },
     });
-    await withApp({ host: first, env: { HOME: home } }, async () => {
+    await withApp(display.display, { host: first, env: { HOME: home } }, async () => {
       const got = await waitFor("the worker's registration", () => first.reports.find((r) => "registered" in r), 60000);
       assert.equal(got.registered, true);
     });
 
     const second = await startTestHost({ port: 7480, pageScript: inDesk(`report({ real: location.pathname });`) });
-    await withApp({ host: second, env: { HOME: home } }, async () => {
+    await withApp(display.display, { host: second, env: { HOME: home } }, async () => {
       await waitFor("the real desk page", () => second.reports.find((r) => r.real), 40000);
       await sleep(1000);
       assert.deepEqual(second.reports.filter((r) => r.worker), [], "the old worker served nothing");
@@ -180,7 +169,7 @@ describe("hostile input", { concurrency: false }, () => {
         report({ slowest: Math.max(...times) });
       })();`),
     });
-    await withApp({ host }, async () => {
+    await withApp(display.display, { host }, async () => {
       const got = await waitFor("the window queries", () => host.reports.find((r) => "slowest" in r), 40000);
       assert.ok(got.slowest < 100, `slowest window query ${got.slowest} ms`);
     });
@@ -189,7 +178,7 @@ describe("hostile input", { concurrency: false }, () => {
   test("Quit with a page spinning in a loop leaves no web process behind", async () => {
     assert.equal(await portAnswers(7480), false, "port 7480 must be free for this test");
     const host = await startTestHost({ port: 7480, pageScript: inDesk(`report({ spinning: true }).then(() => { for (;;) {} });`) });
-    await withApp({ host }, async ({ app, window }) => {
+    await withApp(display.display, { host }, async ({ app, window }) => {
       await waitFor("the spinning page", () => host.reports.find((r) => r.spinning), 40000);
       const webProcesses = processesRunning("WebKitWebProcess").filter((pid) => isChildOf(Number(pid), app.child.pid));
       assert.ok(webProcesses.length > 0, "the app has a web process");

@@ -299,6 +299,8 @@ void probe_appkit(NSWindow* window, NSView* view, NSEvent* event, UTType* type) 
   item.tag = 7;
   item.image = nil;
   item.state = item.isEnabled ? NSControlStateValueOn : NSControlStateValueOff;
+  item.hidden = !item.isHidden;
+  item.allowsKeyEquivalentWhenHidden = YES;
   app.mainMenu.autoenablesItems = NO;
   NSArray<NSMenuItem*>* items = app.mainMenu.itemArray;
   if (items.count > 0) (void)items[0].tag;
@@ -306,6 +308,7 @@ void probe_appkit(NSWindow* window, NSView* view, NSEvent* event, UTType* type) 
   NSPoint at = view.isFlipped ? pointer : NSZeroPoint;
   BOOL chosen = [app.mainMenu popUpMenuPositioningItem:nil atLocation:at inView:view];
   (void)chosen;
+  [app.mainMenu cancelTracking];
   SEL actions[] = {
     @selector(hideOtherApplications:),
     @selector(unhideAllApplications:),

@@ -197,18 +197,34 @@ NSMenu* page_menu(CocoaShell& shell, const menu::Item& menu) {
   return build_menu(menu.label, menu.items, true, shell.menu_target());
 }
 
+// ⌘Q stays Quit while a pop-up tracks, whichever menu the key reaches: the
+// pop-up carries a hidden Quit of its own.
+NSMenuItem* quit_while_open() {
+  NSMenuItem* quit = [[NSMenuItem alloc] initWithTitle:@"Quit KELVO Desk"
+                                                action:@selector(terminate:)
+                                         keyEquivalent:@"q"];
+  quit.hidden = YES;
+  quit.allowsKeyEquivalentWhenHidden = YES;
+  return quit;
+}
+
 bool popup_menu(CocoaShell& shell, const menu::Item& menu, std::optional<BaseShell::MenuPoint> at) {
   NSWindow* window = shell.window();
   WKWebView* view = shell.view();
   if (!window || !view) return false;
-  NSMenu* popup = build_menu(menu.label, menu.items, true, shell.menu_target());
+  NSMenu* popup =
+      build_menu(menu.label, menu::without_quit_shortcut(menu.items, menu::Platform::mac), true,
+                 shell.menu_target());
+  [popup addItem:quit_while_open()];
   NSPoint location = [view convertPoint:window.mouseLocationOutsideOfEventStream fromView:nil];
   if (at) {
     // Page coordinates run down from the top left.
     CGFloat y = view.isFlipped ? at->y : view.bounds.size.height - at->y;
     location = NSMakePoint(at->x, y);
   }
+  shell.popup_opened(popup);
   [popup popUpMenuPositioningItem:nil atLocation:location inView:view];
+  shell.popup_opened(nil);
   return true;
 }
 

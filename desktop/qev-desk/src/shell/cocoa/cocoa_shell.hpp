@@ -119,6 +119,9 @@ class CocoaShell final : public BaseShell {
   // the shell builds: menu items hold their target weakly, so it lives as
   // long as the shell.
   id menu_target() const { return menu_target_; }
+  // The page's pop-up menu while it tracks (nil when none), so that an exit
+  // can end its tracking loop.
+  void popup_opened(NSMenu* _Nullable popup) { open_popup_ = popup; }
 
  private:
   void evaluate_now(const std::string& script) override;
@@ -145,6 +148,7 @@ class CocoaShell final : public BaseShell {
   id<NSWindowDelegate> _Nullable window_delegate_ = nil;
   id<WKNavigationDelegate, WKUIDelegate> _Nullable view_delegate_ = nil;
   const id menu_target_;
+  NSMenu* _Nullable open_popup_ = nil;
   id _Nullable mouse_monitor_ = nil;
   NSEvent* _Nullable last_mouse_down_ = nil;
   std::vector<id<NSObject>> observers_;

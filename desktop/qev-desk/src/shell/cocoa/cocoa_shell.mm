@@ -479,6 +479,7 @@ void CocoaShell::quit_loop() {
 }
 
 void CocoaShell::close_window() {
+  [open_popup_ cancelTracking];
   [window_ close];
 }
 

@@ -213,7 +213,8 @@ bool popup_menu(GtkShell& shell, const menu::Item& menu, std::optional<BaseShell
   }
   // Shortcuts of a popup show beside its items but stay out of the window's.
   GtkAccelGroup* shown_only = gtk_accel_group_new();
-  GtkWidget* popup = build_menu(shell, menu.items, shown_only);
+  GtkWidget* popup =
+      build_menu(shell, menu::without_quit_shortcut(menu.items, menu::Platform::other), shown_only);
   // Its items hold on to the group until they go: the menu keeps it till then.
   g_object_set_data_full(G_OBJECT(popup), "qev-accelerators", shown_only, g_object_unref);
   gtk_menu_attach_to_widget(GTK_MENU(popup), view, nullptr);

@@ -16,7 +16,7 @@ grep -Eq 'MH_MAGIC_64 +ARM64 .* EXECUTE ' <<< "$header" || {
 }
 
 libraries="$("$otool" -L "$executable" | tail -n +2 | awk '{ print $1 }')"
-printf 'loads: %s\n' $libraries
+sed 's/^/loads: /' <<< "$libraries"
 foreign="$(grep -Ev '^(/usr/lib/|/System/Library/)' <<< "$libraries" || true)"
 if [ -n "$foreign" ]; then
   echo "$executable loads libraries outside /usr/lib and /System/Library: $foreign" >&2

@@ -2,10 +2,8 @@
 # Shared by fetch_darwin_libc.sh and make_sysroot.sh (sourced, not run): the
 # pinned package that carries Darwin's C headers, and its integrity check.
 
-die() {
-  printf '%s\n' "$*" >&2
-  exit 1
-}
+# shellcheck source=../../../release/pinned_tarball.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../../release/pinned_tarball.sh"
 
 # Reads the pin file beside this script into libc_package, libc_version and
 # libc_integrity; the file is read as key=value lines, never run.
@@ -34,16 +32,8 @@ darwin_libc_tarball() {
   printf '%s/kelvo-desk/%s-%s.tgz' "${XDG_CACHE_HOME:-$HOME/.cache}" "${name//\//-}" "$libc_version"
 }
 
-integrity_of() {
-  printf 'sha512-%s' "$(openssl dgst -sha512 -binary < "$1" | openssl base64 -A)"
-}
-
 # Stops unless the tarball is there and matches the pinned integrity.
 check_darwin_libc_tarball() {
-  local tarball="$1" found
-  [ -f "$tarball" ] ||
-    die "The Darwin C library package $libc_package@$libc_version is missing ($tarball). Fetch it with scripts/install-deps.sh."
-  found="$(integrity_of "$tarball")" || die "Cannot read $tarball ($libc_package@$libc_version)."
-  [ "$found" = "$libc_integrity" ] ||
-    die "The Darwin C library package $libc_package@$libc_version ($tarball) does not match its pinned integrity: expected $libc_integrity, found $found. Delete it and run scripts/install-deps.sh again."
+  check_pinned_tarball "$1" "The Darwin C library package $libc_package@$libc_version" \
+    "$libc_integrity" "scripts/install-deps.sh"
 }

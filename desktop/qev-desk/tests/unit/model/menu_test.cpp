@@ -195,4 +195,18 @@ TEST(Menu, QuitStaysWhateverBarAPageInstalls) {
       << "the application's own bar is shown as it is";
 }
 
+TEST(Menu, APopUpLeavesQuitsShortcutToTheApplication) {
+  Item quit_lookalike{ItemKind::custom, "not-quit", "Quit", "CmdOrCtrl+Q"};
+  Item other{ItemKind::custom, "keep", "Keep", "Alt+Q"};
+  Item nested{ItemKind::submenu, {}, "More"};
+  nested.items = {Item{ItemKind::check, "deep", "Deep", "CmdOrCtrl+q"}};
+  for (Platform platform : {Platform::mac, Platform::other}) {
+    std::vector<Item> shown = without_quit_shortcut({quit_lookalike, other, nested}, platform);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].accelerator, "");
+    EXPECT_EQ(shown[1].accelerator, "Alt+Q") << "another shortcut on the same key stays";
+    EXPECT_EQ(shown[2].items[0].accelerator, "");
+  }
+}
+
 }  // namespace

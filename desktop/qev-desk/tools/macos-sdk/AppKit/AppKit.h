@@ -346,6 +346,7 @@ static const NSControlStateValue NSControlStateValueOn = 1;
 - (BOOL)popUpMenuPositioningItem:(nullable NSMenuItem*)item
                       atLocation:(NSPoint)location
                           inView:(nullable NSView*)view API_AVAILABLE(macos(10.6));
+- (void)cancelTracking API_AVAILABLE(macos(10.5));
 @end
 
 @interface NSMenuItem : NSObject <NSCopying>
@@ -361,6 +362,8 @@ static const NSControlStateValue NSControlStateValueOn = 1;
 @property NSInteger tag;
 @property(nullable, strong) NSImage* image;
 @property NSControlStateValue state;
+@property(getter=isHidden) BOOL hidden API_AVAILABLE(macos(10.5));
+@property BOOL allowsKeyEquivalentWhenHidden API_AVAILABLE(macos(10.13));
 @end
 
 // NSAlert
