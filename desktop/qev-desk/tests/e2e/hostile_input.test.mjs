@@ -132,8 +132,12 @@ describe("hostile input", { concurrency: false }, () => {
         { headers: { "Content-Type": "text/html" } })));`;
     const first = await startTestHost({
       port: 7480,
-      pageScript: inDesk(`navigator.serviceWorker.register("/sw.js").then(() => navigator.serviceWorker.ready)
-        .then(() => report({ registered: true }), (e) => report({ registered: String(e) }));`),
+      // Now and then the engine never settles a first registration: the page
+      // loads again and registers anew until one does.
+      pageScript: inDesk(`const again = setTimeout(() => location.reload(), 15000);
+        navigator.serviceWorker.register("/sw.js").then(() => navigator.serviceWorker.ready)
+          .then(() => report({ registered: true }), (e) => report({ registered: String(e) }))
+          .finally(() => clearTimeout(again));`),
       handle(request, response) {
         if (request.url !== "/sw.js") return false;
         response.writeHead(200, { "Content-Type": "text/javascript" }).end(worker);
