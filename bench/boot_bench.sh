@@ -31,16 +31,23 @@ export XDG_CONFIG_HOME="$work/config" HOME="$work/home" GSETTINGS_BACKEND=memory
 export PATH="$PWD/desktop/qev-desk/tools/macos:$PATH"
 page="file://$PWD/desktop/qev-desk/boot/index.html"
 
-measure() { # prints "ms kib"
-  xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" --settle-ms 1000 -- "$@" 2>/dev/null |
-    sed -n 's/^loaded_ms=\([0-9]*\) rss_kib=\([0-9]*\).*/\1 \2/p'
+measure() { # prints "ms kib"; a start the probe cannot see ends the bench
+  local shown
+  shown=$(xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" --settle-ms 1000 -- "$@" \
+    2>"$work/probe.log" | sed -n 's/^loaded_ms=\([0-9]*\) rss_kib=\([0-9]*\).*/\1 \2/p')
+  if [ -z "$shown" ]; then
+    echo "boot_bench: $1 did not show the boot page:" >&2
+    cat "$work/probe.log" >&2
+    return 1
+  fi
+  echo "$shown"
 }
 
 echo "run app_ms surf_ms app_kib surf_kib"
 for i in $(seq "$runs"); do
-  read -r app_ms app_kib < <(QEV_DESK_HOST="http://127.0.0.1:$port" measure "$app")
-  read -r surf_ms surf_kib < <(measure surf "$page")
-  echo "$i $app_ms $surf_ms $app_kib $surf_kib" | tee -a "$work/rows"
+  app_row=$(QEV_DESK_HOST="http://127.0.0.1:$port" measure "$app")
+  surf_row=$(measure surf "$page")
+  echo "$i $app_row $surf_row" | awk '{print $1, $2, $4, $3, $5}' | tee -a "$work/rows"
 done
 python3 - "$work/rows" <<'PY'
 import statistics, sys

@@ -41,9 +41,19 @@ constexpr char kBenchPage[] = R"js((function () {
       samples.bare.push(await batch(bare));
     }
     const result = { command: stats(samples.command), bare: stats(samples.bare) };
-    await window.qev.invoke("bench_result", result);
+    window.webkit.messageHandlers.benchResult.postMessage(JSON.stringify(result));
   })();
 })())js";
+
+// The figures leave through a handler of their own: a page command the
+// permission list does not grant never reaches the application.
+void print_result_and_quit(WebKitUserContentManager*, WebKitJavascriptResult* message,
+                           gpointer shell) {
+  char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(message));
+  std::cout << text << std::endl;
+  g_free(text);
+  static_cast<qev::shell::gtk::GtkShell*>(shell)->request_exit(0);
+}
 
 gboolean reply_at_once(WebKitUserContentManager*, JSCValue* message,
                        WebKitScriptMessageReply* reply, gpointer) {
@@ -64,17 +74,14 @@ int main() {
                      G_CALLBACK(&reply_at_once), nullptr);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "bare",
                                                                            nullptr);
+    g_signal_connect(content, "script-message-received::benchResult",
+                     G_CALLBACK(&print_result_and_quit), gtk);
+    webkit_user_content_manager_register_script_message_handler(content, "benchResult");
   };
   handlers.page_load = [&](std::string_view label) {
     gtk->eval(label, kBenchPage, qev::shell::Audience::any_page);
   };
-  handlers.command = [&](qev::shell::Call call) {
-    if (call.name != "bench_result") return qev::app::handle_command(app, call);
-    std::cout << call.args_json << std::endl;
-    call.responder->resolve("null");
-    gtk->request_exit(0);
-    return true;
-  };
+  handlers.command = [&](qev::shell::Call call) { return qev::app::handle_command(app, call); };
   auto config = qev::app::shell_config(qev::assets::embedded_assets());
   auto result = qev::shell::run(config, handlers, [&](qev::shell::Shell& shell) {
     gtk = static_cast<qev::shell::gtk::GtkShell*>(&shell);

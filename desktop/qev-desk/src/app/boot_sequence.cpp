@@ -36,7 +36,7 @@ void run_boot_sequence(const AppHandle& app) {
     last->report.with([&](std::optional<preflight::Report>& kept) { kept = report; });
   if (main_view(*app))
     if (auto json = report_json(report))
-      app->shell->eval(kMainLabel, preflight_delivery(*json), kPrivileged);
+      app->shell->deliver_to_pages(kMainLabel, "preflight", preflight_delivery(*json), kPrivileged);
   if (!report.ok) return;
 
   auto* host = app->records.get<host::HostState>();
@@ -53,25 +53,9 @@ void run_boot_sequence(const AppHandle& app) {
   }
   if (auto* pending = app->records.get<PendingLaunch>())
     pending->desk_url.with([&](std::optional<std::string>& kept) { kept = desk_url; });
-  if (main_view(*app)) app->shell->eval(kMainLabel, desk_ready_delivery(desk_url), kPrivileged);
-}
-
-void on_page_load(App& app, std::string_view label) {
-  if (!app.shell) return;
-  app.shell->eval(label, std::string(kInitScript), shell::Audience::any_page);
-  if (main_view(app)) glass::apply(app.shell->appkit(kMainLabel));
-  if (auto* last = app.records.get<LastPreflight>()) {
-    last->report.with([&](const std::optional<preflight::Report>& kept) {
-      if (!kept) return;
-      if (auto json = report_json(*kept))
-        app.shell->eval(label, preflight_delivery(*json), kPrivileged);
-    });
-  }
-  if (auto* pending = app.records.get<PendingLaunch>()) {
-    pending->desk_url.with([&](const std::optional<std::string>& kept) {
-      if (kept) app.shell->eval(label, desk_ready_delivery(*kept), kPrivileged);
-    });
-  }
+  if (main_view(*app))
+    app->shell->deliver_to_pages(kMainLabel, "desk-ready", desk_ready_delivery(desk_url),
+                                 kPrivileged);
 }
 
 }  // namespace qev::app

@@ -4,7 +4,10 @@
 #include <future>
 #include <memory>
 
+#include "core/startup_trace.hpp"
 #include "model/content_policy.hpp"
+#include "model/page_admission.hpp"
+#include "model/permissions.hpp"
 #include "shell/page_bridge.hpp"
 
 namespace qev::shell {
@@ -21,6 +24,7 @@ constexpr menu::Platform kMenuPlatform = menu::Platform::other;
 BaseShell::BaseShell(const Config& config, Handlers handlers, ScheduleDrain schedule)
     : config_(config),
       handlers_(std::move(handlers)),
+      admission_condition_(acl::page_admission_condition(config.permissions, config.window.label)),
       queue_(schedule),
       trays_(tray_icon_parent(&std::getenv),
              [this](const TrayClick& click) {
@@ -52,6 +56,29 @@ std::vector<std::string_view> BaseShell::page_scripts() const {
 
 void BaseShell::main_window_created() {
   window_open_ = true;
+  if (!deliveries_.empty()) set_document_end_scripts(delivery_scripts());
+}
+
+void BaseShell::stale_data_clearing_started() {
+  stale_data_pending_ = true;
+}
+
+void BaseShell::stale_data_cleared() {
+  trace::startup_mark("stale website data cleared");
+  stale_data_pending_ = false;
+  release_held_navigations(true);
+}
+
+bool BaseShell::holds_navigation(std::string_view url, std::function<void(bool proceed)> decide) {
+  if (!stale_data_pending_ || acl::origin_matches(app::kAppOrigin, url)) return false;
+  held_navigations_.push_back(std::move(decide));
+  return true;
+}
+
+void BaseShell::release_held_navigations(bool proceed) {
+  auto held = std::move(held_navigations_);
+  held_navigations_.clear();
+  for (auto& decide : held) decide(proceed);
 }
 
 void BaseShell::main_window_close_requested() {
@@ -64,6 +91,7 @@ void BaseShell::main_window_close_requested() {
 
 void BaseShell::main_window_destroyed(const std::function<void()>& release_window) {
   window_open_ = false;
+  release_held_navigations(false);
   session_.end_all();
   documents_ended();
   // Let the core stop what belongs to the window before anything else goes.
@@ -73,6 +101,10 @@ void BaseShell::main_window_destroyed(const std::function<void()>& release_windo
 }
 
 void BaseShell::page_load_changed(LoadEvent event, std::string committed_url) {
+  if (trace::startup_tracing())
+    trace::startup_mark(event == LoadEvent::started     ? "page load started"
+                        : event == LoadEvent::committed ? "page load committed: " + committed_url
+                                                        : std::string("page load finished"));
   if (event == LoadEvent::committed) {
     // Developer extras end with the page that turned them on.
     close_developer_tools();
@@ -175,6 +207,30 @@ void BaseShell::eval(std::string_view label, std::string script, Audience audien
     if (audience == Audience::admitted_pages && !shows_admitted_page()) return;
     evaluate_now(script);
   });
+}
+
+void BaseShell::deliver_to_pages(std::string_view label, std::string key, std::string script,
+                                 Audience audience) {
+  if (!is_main(label)) return;
+  queue_.post([this, key = std::move(key), script = std::move(script), audience] {
+    // Pages get it once loaded, as the page showing now got it, after their
+    // own load handlers.
+    std::string on_load =
+        "addEventListener(\"load\", function () { " + script + " }, {once: true});";
+    deliveries_[key] = audience == Audience::admitted_pages
+                           ? "if (" + admission_condition_ + ") " + on_load
+                           : on_load;
+    if (!window_open_) return;
+    set_document_end_scripts(delivery_scripts());
+    if (audience == Audience::admitted_pages && !shows_admitted_page()) return;
+    evaluate_now(script);
+  });
+}
+
+std::vector<std::string> BaseShell::delivery_scripts() const {
+  std::vector<std::string> scripts;
+  for (const auto& [key, script] : deliveries_) scripts.push_back(script);
+  return scripts;
 }
 
 void BaseShell::navigate(std::string_view label, std::string url) {

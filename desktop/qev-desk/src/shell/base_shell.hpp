@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,8 @@ class BaseShell : public Shell {
 
   bool has_webview(std::string_view label) override;
   void eval(std::string_view label, std::string script, Audience audience) override;
+  void deliver_to_pages(std::string_view label, std::string key, std::string script,
+                        Audience audience) override;
   void navigate(std::string_view label, std::string url) override;
   std::optional<std::string> pick_folder(std::string title) override;
   bool request_exit(int status) override;
@@ -57,6 +60,15 @@ class BaseShell : public Shell {
   // pages hear "quit", an open dialog ends as cancelled, the window closes
   // and the loop ends.
   void exit_now(int status);
+  // Main thread. What an earlier session's hosts left in the website data
+  // (service workers, their caches, the HTTP cache) is cleared while the boot
+  // page shows, and no other page may load before it is gone: until the
+  // backend reports it cleared, a navigation anywhere but the application's
+  // own pages is held. The backend hands its decision over; `decide` runs
+  // once, with true when the data is gone, false when the window goes first.
+  void stale_data_clearing_started();
+  void stale_data_cleared();
+  bool holds_navigation(std::string_view url, std::function<void(bool proceed)> decide);
   // Main thread. Whether the page showing now is one the permission list admits.
   bool shows_admitted_page() const;
 
@@ -132,6 +144,9 @@ class BaseShell : public Shell {
   // Runs a script in the bridge world of the top frame (see page_bridge.hpp).
   virtual void evaluate_in_bridge_now(const std::string& script) = 0;
   virtual void load_now(const std::string& url) = 0;
+  // Replaces the scripts every later top document of the window runs once it
+  // is parsed, in the page's own world.
+  virtual void set_document_end_scripts(const std::vector<std::string>& sources) = 0;
   virtual void close_window() = 0;
   // Closes the inspector and turns the engine's developer extras off again;
   // nothing when they are off.
@@ -153,10 +168,18 @@ class BaseShell : public Shell {
  private:
   const Config& config_;
   Handlers handlers_;
+  const std::string admission_condition_;
   MainQueue queue_;
   std::atomic<bool> window_open_{false};
   std::string committed_url_;  // the page showing now, not one still loading
+  // What deliver_to_pages asked, by key, as every later page runs it.
+  std::map<std::string, std::string> deliveries_;
+  std::vector<std::string> delivery_scripts() const;
   void documents_ended();
+
+  bool stale_data_pending_ = false;
+  std::vector<std::function<void(bool proceed)>> held_navigations_;
+  void release_held_navigations(bool proceed);
 
   std::function<void()> dismiss_open_dialog_;
   // Before the session: its tray icons go before their store and folder.

@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "model/assets.hpp"
-#include "model/glass.hpp"
 #include "model/menu_model.hpp"
 #include "model/permissions.hpp"
 #include "model/window_definition.hpp"
@@ -50,6 +49,13 @@ class Shell {
   virtual bool has_webview(std::string_view label) = 0;
   // Any thread. Queued to the main thread in the order asked; never waits.
   virtual void eval(std::string_view label, std::string script, Audience audience) = 0;
+  // Any thread. Runs `script` in the page showing now, as eval does, and in
+  // every page the window loads later once it has loaded (after its own load
+  // handlers), each page checked against `audience` as it loads. A
+  // later call with the same `key` replaces what the pages get. Queued with
+  // eval, in the order asked.
+  virtual void deliver_to_pages(std::string_view label, std::string key, std::string script,
+                                Audience audience) = 0;
   virtual void navigate(std::string_view label, std::string url) = 0;
   // Worker threads only: shows the native folder picker on the main thread and
   // waits for the choice. nullopt when cancelled, when another dialog is
@@ -69,8 +75,6 @@ class Shell {
   virtual void show(std::string_view label) = 0;
   virtual void focus(std::string_view label) = 0;
   virtual bool install_menu(const menu::MenuBar& menu) = 0;
-  // The window's AppKit facade, or null when it has no AppKit handle.
-  virtual glass::AppKit* appkit(std::string_view label) = 0;
 };
 
 struct Handlers {

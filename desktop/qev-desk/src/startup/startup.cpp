@@ -13,9 +13,9 @@
 #include "app/boot_sequence.hpp"
 #include "app/commands.hpp"
 #include "app/navigation.hpp"
-#include "app/page_scripts.hpp"
 #include "core/build_settings.hpp"
 #include "core/exit_cleanup.hpp"
+#include "core/startup_trace.hpp"
 #include "host/launch.hpp"
 #include "host/status.hpp"
 #include "startup/shell_config.hpp"
@@ -69,12 +69,10 @@ AppHandle create_app() {
 void setup_step(const AppHandle& app) {
   shell::Shell& shell = *app->shell;
   if (shell.has_webview(kMainLabel)) {
-    glass::apply(shell.appkit(kMainLabel));
     shell.move_window(kMainLabel, 80, 48);
     shell.unminimize(kMainLabel);
     shell.show(kMainLabel);
     shell.focus(kMainLabel);
-    shell.eval(kMainLabel, std::string(kInitScript), shell::Audience::any_page);
   }
   shell.install_menu(menu::application_menu());
   std::thread([app] { run_boot_sequence(app); }).detach();
@@ -88,6 +86,7 @@ void on_window_event(App& app, std::string_view label, shell::WindowEvent event)
 }
 
 int run(int argc, char** argv) {
+  trace::startup_mark("main entered (libraries loaded)");
   if (argc > 1) return support_flag(argv[1]);
   shell::prepare_process();
   proc::end_of_application_on_crash();
@@ -123,7 +122,7 @@ int run(int argc, char** argv) {
       [app](std::string_view label, shell::WindowEvent event) {
         on_window_event(*app, label, event);
       },
-      [app](std::string_view label) { on_page_load(*app, label); },
+      nullptr,
       [app](shell::Call call) { return handle_command(app, call); },
   };
   shell::Config config = shell_config(assets::embedded_assets());

@@ -535,6 +535,32 @@ describe('served over plain HTTP', () => {
     }
   });
 
+  test('a film that fails after the desk URL and before the Enter state leaves from it', async () => {
+    let releaseFilm;
+    const filmHeld = new Promise((resolve) => { releaseFilm = resolve; });
+    try {
+      boot = await openBoot({
+        shellHost: false,
+        prepare: (page) => page.route('**/intro.mp4', async (route) => {
+          await filmHeld;
+          await route.fulfill({ status: 404, body: '' });
+        }),
+      });
+      await boot.at(1000);
+      await boot.deskReady(boot.deskUrl);
+      releaseFilm();
+      await boot.page.waitForFunction(() =>
+        document.querySelector('.boot-film').networkState === HTMLMediaElement.NETWORK_NO_SOURCE);
+      await boot.expectStillBooting();
+      await boot.at(2919);
+      await boot.expectStillBooting();
+      await boot.at(2920);
+      await boot.expectDesk();
+    } finally {
+      releaseFilm();
+    }
+  });
+
   test('a refused play request counts as an ended film', async () => {
     boot = await openBoot({ shellHost: false, film: filmRefused });
     await boot.at(1000);

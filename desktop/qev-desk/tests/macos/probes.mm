@@ -408,6 +408,9 @@ void probe_webkit(QEVProbeDelegates* delegates, NSURL* url) {
                                         forMainFrameOnly:NO
                                           inContentWorld:[WKContentWorld pageWorld]]];
   [content addScriptMessageHandlerWithReply:delegates contentWorld:world name:@"qev"];
+  NSArray<WKUserScript*>* scripts = content.userScripts;
+  [content removeAllUserScripts];
+  (void)scripts;
   [content removeScriptMessageHandlerForName:@"qev" contentWorld:world];
   WKWebView* view = [[WKWebView alloc] initWithFrame:NSZeroRect configuration:configuration];
   view.navigationDelegate = delegates;

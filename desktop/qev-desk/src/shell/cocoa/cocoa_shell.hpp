@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/glass.hpp"
 #include "shell/base_shell.hpp"
 
 NS_ASSUME_NONNULL_BEGIN
@@ -91,7 +92,6 @@ class CocoaShell final : public BaseShell {
   void focus(std::string_view label) override;
   bool popup_menu(const menu::Item& menu, std::optional<MenuPoint> at,
                   std::function<void()> done) override;
-  glass::AppKit* _Nullable appkit(std::string_view label) override;
   WindowControls& window_controls() override { return controls_; }
   TrayControls& tray_controls() override { return tray_controls_; }
   paths::FolderEnvironment folder_environment() const override;
@@ -127,6 +127,7 @@ class CocoaShell final : public BaseShell {
   void evaluate_now(const std::string& script) override;
   void evaluate_in_bridge_now(const std::string& script) override;
   void load_now(const std::string& url) override;
+  void set_document_end_scripts(const std::vector<std::string>& sources) override;
   void close_window() override;
   void close_developer_tools() override;
   void quit_loop() override;
@@ -154,6 +155,10 @@ class CocoaShell final : public BaseShell {
   std::vector<id<NSObject>> observers_;
   NSView* _Nullable appearance_watcher_ = nil;
   std::unique_ptr<glass::AppKit> appkit_;
+  // The scripts every page gets at document start, kept to add back when the
+  // document-end scripts are replaced: WebKit removes user scripts only all
+  // at once.
+  NSArray<WKUserScript*>* _Nullable page_scripts_ = nil;
   bool fullscreen_ = false;
   bool terminate_pending_ = false;
 };

@@ -3,9 +3,12 @@
 #import <dispatch/dispatch.h>
 
 #include <csignal>
+#include <string>
 #include <vector>
 
 #include "core/exit_cleanup.hpp"
+#include "core/startup_trace.hpp"
+#include "model/glass.hpp"
 #include "model/web_policy.hpp"
 #include "model/window_geometry.hpp"
 #include "shell/cocoa/cocoa_settings.hpp"
@@ -98,10 +101,19 @@ NS_ASSUME_NONNULL_BEGIN
     decidePolicyForNavigationAction:(WKNavigationAction*)navigationAction
                     decisionHandler:(void (^)(WKNavigationActionPolicy))decisionHandler {
   NSURL* url = navigationAction.request.URL;
-  bool allowed =
-      !navigationAction.shouldPerformDownload &&
-      (!url || qev::app::allows_top_level(qev::shell::cocoa::to_std(url.absoluteString)));
-  decisionHandler(allowed ? WKNavigationActionPolicyAllow : WKNavigationActionPolicyCancel);
+  std::string target = qev::shell::cocoa::to_std(url.absoluteString);
+  bool allowed = !navigationAction.shouldPerformDownload &&
+                 (!url || qev::app::allows_top_level(target));
+  if (!allowed) {
+    decisionHandler(WKNavigationActionPolicyCancel);
+    return;
+  }
+  // Held until an earlier session's website data is gone.
+  void (^decide)(WKNavigationActionPolicy) = [decisionHandler copy];
+  bool held = _shell->holds_navigation(target, [decide](bool go) {
+    decide(go ? WKNavigationActionPolicyAllow : WKNavigationActionPolicyCancel);
+  });
+  if (!held) decide(WKNavigationActionPolicyAllow);
 }
 - (void)webView:(WKWebView*)webView
     decidePolicyForNavigationResponse:(WKNavigationResponse*)navigationResponse
@@ -257,6 +269,7 @@ void CocoaShell::create_main_window() {
   window_delegate_ = [[QEVWindowDelegate alloc] initWithShell:this];
   window_.delegate = window_delegate_;
 
+  trace::startup_mark("window created");
   WKWebViewConfiguration* configuration = [[WKWebViewConfiguration alloc] init];
   apply_configuration_settings(configuration);
   register_schemes(*this, configuration);
@@ -270,9 +283,11 @@ void CocoaShell::create_main_window() {
     [content addUserScript:script];
   }
   register_channel(*this, content);
+  page_scripts_ = content.userScripts;
   NSView* host = window_.contentView;
   view_ = [[WKWebView alloc] initWithFrame:host ? host.bounds : NSZeroRect
                              configuration:configuration];
+  trace::startup_mark("web view created");
   view_.autoresizingMask = NSViewWidthSizable | NSViewHeightSizable;
   view_delegate_ = [[QEVViewDelegate alloc] initWithShell:this];
   view_.navigationDelegate = view_delegate_;
@@ -286,6 +301,7 @@ void CocoaShell::create_main_window() {
   view_.underPageBackgroundColor = colour_of(def.background);
   [host addSubview:view_];
   appkit_ = make_appkit(window_, view_);
+  glass::apply(appkit_.get());
   mouse_monitor_ =
       [NSEvent addLocalMonitorForEventsMatchingMask:NSEventMaskLeftMouseDown
                                             handler:^NSEvent* _Nullable(NSEvent* event) {
@@ -297,21 +313,25 @@ void CocoaShell::create_main_window() {
 
   main_window_created();
   // Nothing an earlier session's hosts left behind (service workers, their
-  // caches, the HTTP cache) may answer for the desk: the boot page loads once
-  // it is gone. Cookies and local storage stay.
+  // caches, the HTTP cache) may answer for the desk: it goes while the boot
+  // page, which needs none of it, loads and shows. Cookies and local storage
+  // stay.
   NSSet<NSString*>* left = [NSSet setWithArray:@[
     WKWebsiteDataTypeServiceWorkerRegistrations, WKWebsiteDataTypeFetchCache,
     WKWebsiteDataTypeDiskCache, WKWebsiteDataTypeMemoryCache
   ]];
+  stale_data_clearing_started();
   [configuration.websiteDataStore removeDataOfTypes:left
                                       modifiedSince:[NSDate distantPast]
                                   completionHandler:^{
-                                    if (view_) load_now(boot_page_url());
+                                    stale_data_cleared();
                                   }];
+  load_now(boot_page_url());
   if (def.visible) [window_ makeKeyAndOrderFront:nil];
   report_visibility();
   place_window_buttons();
   [window_ makeFirstResponder:view_];
+  trace::startup_mark("window shown");
 }
 
 void CocoaShell::watch_application() {
@@ -400,6 +420,8 @@ void CocoaShell::on_resize() {
 void CocoaShell::on_load_changed(LoadEvent event) {
   std::string committed;
   if (event == LoadEvent::committed && view_) committed = to_std(view_.URL.absoluteString);
+  // The glass goes on again with every page, as one effect view.
+  if (event == LoadEvent::finished) glass::apply(appkit_.get());
   page_load_changed(event, std::move(committed));
 }
 
@@ -504,6 +526,19 @@ void CocoaShell::load_now(const std::string& url) {
     [view_ loadRequest:[NSURLRequest requestWithURL:target]];
 }
 
+void CocoaShell::set_document_end_scripts(const std::vector<std::string>& sources) {
+  WKUserContentController* content = view_.configuration.userContentController;
+  [content removeAllUserScripts];
+  for (WKUserScript* script in page_scripts_) [content addUserScript:script];
+  for (const std::string& source : sources) {
+    [content addUserScript:[[WKUserScript alloc]
+                                 initWithSource:to_ns(source)
+                                  injectionTime:WKUserScriptInjectionTimeAtDocumentEnd
+                               forMainFrameOnly:YES
+                                 inContentWorld:[WKContentWorld pageWorld]]];
+  }
+}
+
 void CocoaShell::show_folder_picker(const std::string& title,
                                     std::function<void(std::optional<std::string>)> done) {
   NSOpenPanel* picker = [NSOpenPanel openPanel];
@@ -565,16 +600,13 @@ bool CocoaShell::popup_menu(const menu::Item& menu, std::optional<MenuPoint> at,
   return true;
 }
 
-glass::AppKit* CocoaShell::appkit(std::string_view label) {
-  return is_main(label) ? appkit_.get() : nullptr;
-}
-
 RunResult run(const Config& config, Handlers handlers,
               const std::function<void(Shell&)>& on_created) {
   @autoreleasepool {
     NSApplication* app = [NSApplication sharedApplication];
     if ([NSScreen screens].count == 0) return {1, std::string("no screen to show the window on")};
     [app setActivationPolicy:NSApplicationActivationPolicyRegular];
+    trace::startup_mark("toolkit initialised");
     CocoaShell shell(config, std::move(handlers));
     on_created(shell);
     QEVAppDelegate* delegate = [[QEVAppDelegate alloc] initWithShell:&shell];
@@ -594,6 +626,7 @@ RunResult run(const Config& config, Handlers handlers,
     }
     shell.create_main_window();
     if (shell.handlers().setup) shell.handlers().setup();
+    trace::startup_mark("setup done; event loop starts");
     [app activate];
     if (!shell.loop_ended()) [app run];
     shell.queue().close();

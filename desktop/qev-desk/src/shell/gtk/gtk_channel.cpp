@@ -1,7 +1,13 @@
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "core/startup_trace.hpp"
 #include "shell/drop_guard.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/page_bridge.hpp"
 #include "shell/page_channel.hpp"
+#include "shell/startup_trace_script.hpp"
 
 namespace qev::shell::gtk {
 namespace {
@@ -51,6 +57,33 @@ gboolean on_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessage
   return TRUE;
 }
 
+// "<step> <ms since the epoch>" from the trace script.
+void on_trace_report(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+  char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+  std::string report = text ? text : "";
+  g_free(text);
+  auto space = report.rfind(' ');
+  if (space == std::string::npos) return;
+  double epoch_ms = std::strtod(report.c_str() + space + 1, nullptr);
+  trace::startup_mark_at("web content: " + report.substr(0, space),
+                         std::chrono::system_clock::time_point(
+                             std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                 std::chrono::duration<double, std::milli>(epoch_ms))));
+}
+
+void register_startup_trace(WebKitUserContentManager* content) {
+  std::string signal = "script-message-received::" + std::string(kStartupTraceHandler);
+  g_signal_connect(content, signal.c_str(), G_CALLBACK(&on_trace_report), nullptr);
+  webkit_user_content_manager_register_script_message_handler_in_world(
+      content, std::string(kStartupTraceHandler).c_str(), std::string(kBridgeWorld).c_str());
+  WebKitUserScript* script = webkit_user_script_new_for_world(
+      std::string(kStartupTraceScript).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, std::string(kBridgeWorld).c_str(), nullptr,
+      nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
 }  // namespace
 
 void register_channel(GtkShell& shell, WebKitUserContentManager* content) {
@@ -66,6 +99,7 @@ void register_channel(GtkShell& shell, WebKitUserContentManager* content) {
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
   }
+  if (trace::startup_tracing()) register_startup_trace(content);
 }
 
 }  // namespace qev::shell::gtk

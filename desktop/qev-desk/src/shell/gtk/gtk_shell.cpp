@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "core/exit_cleanup.hpp"
+#include "core/startup_trace.hpp"
 #include "model/permissions.hpp"
 #include "model/web_policy.hpp"
 #include "shell/gtk/gtk_settings.hpp"
@@ -54,6 +55,7 @@ void GtkShell::create_main_window() {
   box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_container_add(GTK_CONTAINER(window_), box_);
 
+  trace::startup_mark("window created");
   WebKitWebContext* context = new_web_context(config());
   register_schemes(*this, context);
   g_signal_connect(context, "download-started", G_CALLBACK(&GtkShell::on_download_started), this);
@@ -70,6 +72,7 @@ void GtkShell::create_main_window() {
                                        "user-content-manager", content, nullptr));
   g_object_unref(content);
   g_object_unref(context);
+  trace::startup_mark("web view created");
   apply_view_settings(webkit_web_view_get_settings(view_));
   app::UnitRgba background = app::unit_rgba(def.background);
   GdkRGBA rgba{background.red, background.green, background.blue, background.alpha};
@@ -88,22 +91,25 @@ void GtkShell::create_main_window() {
 
   main_window_created();
   // Nothing an earlier session's hosts left behind (service workers, their
-  // caches, the HTTP cache) may answer for the desk: the boot page loads once
-  // it is gone. Cookies and local storage stay.
+  // caches, the HTTP cache) may answer for the desk: it goes while the boot
+  // page, which needs none of it, loads and shows. Cookies and local storage
+  // stay.
+  stale_data_clearing_started();
   webkit_website_data_manager_clear(
       webkit_web_context_get_website_data_manager(webkit_web_view_get_context(view_)),
       WebKitWebsiteDataTypes(WEBKIT_WEBSITE_DATA_SERVICE_WORKER_REGISTRATIONS |
                              WEBKIT_WEBSITE_DATA_DOM_CACHE | WEBKIT_WEBSITE_DATA_DISK_CACHE |
                              WEBKIT_WEBSITE_DATA_MEMORY_CACHE),
-      0, nullptr, &GtkShell::on_workers_cleared, this);
+      0, nullptr, &GtkShell::on_stale_data_cleared, this);
+  webkit_web_view_load_uri(view_, boot_page_url().c_str());
   if (def.visible) gtk_widget_show_all(window_);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
+  trace::startup_mark("window shown");
 }
 
-void GtkShell::on_workers_cleared(GObject* manager, GAsyncResult* result, gpointer self) {
+void GtkShell::on_stale_data_cleared(GObject* manager, GAsyncResult* result, gpointer self) {
   webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, nullptr);
-  auto* shell = static_cast<GtkShell*>(self);
-  if (shell->view_) webkit_web_view_load_uri(shell->view_, shell->boot_page_url().c_str());
+  static_cast<GtkShell*>(self)->stale_data_cleared();
 }
 
 void GtkShell::watch_application() {
@@ -188,14 +194,25 @@ void GtkShell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoin
 // Local files and script URLs never load in the window; responses the view
 // cannot show, and attachments, would become downloads.
 gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                    WebKitPolicyDecisionType type, gpointer) {
+                                    WebKitPolicyDecisionType type, gpointer self) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (!uri || app::allows_top_level(uri)) return FALSE;
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
+    if (uri && !app::allows_top_level(uri)) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    g_object_ref(decision);
+    bool held = static_cast<GtkShell*>(self)->holds_navigation(uri ? uri : "", [decision](bool go) {
+      if (go)
+        webkit_policy_decision_use(decision);
+      else
+        webkit_policy_decision_ignore(decision);
+      g_object_unref(decision);
+    });
+    if (!held) g_object_unref(decision);
+    return held;
   }
   if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
@@ -251,6 +268,20 @@ void GtkShell::evaluate_in_bridge_now(const std::string& script) {
 
 void GtkShell::load_now(const std::string& url) {
   webkit_web_view_load_uri(view_, url.c_str());
+}
+
+void GtkShell::set_document_end_scripts(const std::vector<std::string>& sources) {
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
+  for (const auto& script : document_end_scripts_)
+    webkit_user_content_manager_remove_script(content, script.get());
+  document_end_scripts_.clear();
+  for (const std::string& source : sources) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    document_end_scripts_.emplace_back(script);
+  }
 }
 
 // The web content process ends with the window, also while a page script
@@ -330,17 +361,13 @@ bool GtkShell::popup_menu(const menu::Item& menu, std::optional<MenuPoint> at,
   return true;
 }
 
-// GTK windows carry no AppKit handle: the glass has nothing to do here.
-glass::AppKit* GtkShell::appkit(std::string_view) {
-  return nullptr;
-}
-
 RunResult run(const Config& config, Handlers handlers,
               const std::function<void(Shell&)>& on_created) {
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
     return {1, std::string("cannot open display: ") + (display ? display : "")};
   }
+  trace::startup_mark("toolkit initialised");
   // A lost X connection (the server gone, or the window killed by another
   // client) cannot return to the event loop, and GDK's own handler leaves with
   // _exit. End the way every other exit does first. Protocol errors stay with
@@ -367,6 +394,7 @@ RunResult run(const Config& config, Handlers handlers,
   }
   shell.create_main_window();
   if (shell.handlers().setup) shell.handlers().setup();
+  trace::startup_mark("setup done; event loop starts");
   gtk_main();
   shell.queue().close();
   return {shell.exit_status(), std::nullopt};

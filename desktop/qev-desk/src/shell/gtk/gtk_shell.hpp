@@ -4,7 +4,9 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "shell/base_shell.hpp"
 
@@ -85,7 +87,6 @@ class GtkShell final : public BaseShell {
   void focus(std::string_view label) override;
   bool popup_menu(const menu::Item& menu, std::optional<MenuPoint> at,
                   std::function<void()> done) override;
-  glass::AppKit* appkit(std::string_view label) override;
   WindowControls& window_controls() override { return controls_; }
   TrayControls& tray_controls() override { return tray_controls_; }
   paths::FolderEnvironment folder_environment() const override;
@@ -101,6 +102,7 @@ class GtkShell final : public BaseShell {
   void evaluate_now(const std::string& script) override;
   void evaluate_in_bridge_now(const std::string& script) override;
   void load_now(const std::string& url) override;
+  void set_document_end_scripts(const std::vector<std::string>& sources) override;
   void close_window() override;
   void close_developer_tools() override;
   void quit_loop() override;
@@ -124,7 +126,7 @@ class GtkShell final : public BaseShell {
   static gboolean on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request,
                                   gpointer self);
   static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
-  static void on_workers_cleared(GObject* manager, GAsyncResult* result, gpointer self);
+  static void on_stale_data_cleared(GObject* manager, GAsyncResult* result, gpointer self);
 
   GtkWindowControls controls_{*this};
   GtkTrayControls tray_controls_{*this};
@@ -133,6 +135,11 @@ class GtkShell final : public BaseShell {
   GtkWidget* menubar_ = nullptr;
   GtkAccelGroup* accelerators_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  struct UserScriptUnref {
+    void operator()(WebKitUserScript* script) const { webkit_user_script_unref(script); }
+  };
+  // The document-end scripts now in the view's content manager, to remove them.
+  std::vector<std::unique_ptr<WebKitUserScript, UserScriptUnref>> document_end_scripts_;
   bool fullscreen_ = false;
   bool minimized_ = false;
   bool above_ = false;

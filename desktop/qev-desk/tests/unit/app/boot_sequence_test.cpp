@@ -105,27 +105,14 @@ TEST_F(BootFixture, WithoutTheWindowRecordsAreStillKept) {
   EXPECT_EQ(pending(), "http://127.0.0.1:7480/login");
 }
 
-TEST_F(BootFixture, PageLoadsRedeliverWhatIsKept) {
-  app::on_page_load(*app, "main");
-  EXPECT_EQ(shell.evals.size(), 1u);  // the init script only, nothing kept yet
-  EXPECT_TRUE(shell.evals[0].starts_with("main|(function(){try{sessionStorage"));
+TEST_F(BootFixture, WhatIsDeliveredStandsForEveryLaterPage) {
   app::run_boot_sequence(app);
-  shell.evals.clear();
-  shell.audiences.clear();
-  app::on_page_load(*app, "main");
-  app::on_page_load(*app, "main");
-  ASSERT_EQ(shell.evals.size(), 6u);
-  using shell::Audience;
-  for (int i : {0, 3}) {
-    EXPECT_TRUE(shell.evals[i].starts_with("main|(function(){try{sessionStorage"));
-    EXPECT_TRUE(shell.evals[i + 1].starts_with("main|window.__qevPreflight"));
-    EXPECT_TRUE(shell.evals[i + 2].starts_with("main|window.__qevDeskReady"));
-    // The page marker goes to every page; what describes this Mac and the
-    // office network only to admitted ones.
-    EXPECT_EQ(shell.audiences[i], Audience::any_page);
-    EXPECT_EQ(shell.audiences[i + 1], Audience::admitted_pages);
-    EXPECT_EQ(shell.audiences[i + 2], Audience::admitted_pages);
-  }
+  ASSERT_EQ(shell.deliveries.size(), 2u);
+  EXPECT_TRUE(shell.deliveries["preflight"].script.starts_with("window.__qevPreflight && window.__qevPreflight("));
+  EXPECT_TRUE(shell.deliveries["desk-ready"].script.starts_with("window.__qevDeskReady && window.__qevDeskReady("));
+  // What describes this Mac and the office network reaches admitted pages only.
+  for (const auto& [key, delivery] : shell.deliveries)
+    EXPECT_EQ(delivery.audience, shell::Audience::admitted_pages) << key;
 }
 
 TEST_F(BootFixture, TheStatusLineGoesOnlyToAdmittedPages) {
@@ -138,14 +125,12 @@ TEST_F(BootFixture, TheStatusLineGoesOnlyToAdmittedPages) {
   EXPECT_EQ(shell.audiences, std::vector(2, shell::Audience::admitted_pages));
 }
 
-TEST_F(BootFixture, BrokenRecordLocksSkipStoresAndRedeliveries) {
+TEST_F(BootFixture, BrokenRecordLocksSkipStoresButNotDeliveries) {
   auto* pending_launch = app->records.get<app::PendingLaunch>();
   EXPECT_THROW(pending_launch->desk_url.with([](auto&) -> int { throw std::runtime_error("x"); }),
                std::runtime_error);
   app::run_boot_sequence(app);
-  shell.evals.clear();
-  app::on_page_load(*app, "main");
-  EXPECT_EQ(shell.evals.size(), 2u);  // init script and report only
+  EXPECT_EQ(shell.deliveries.size(), 2u);
 }
 
 TEST_F(BootFixture, NavigationFollowsTheBaseUrlUnchanged) {
@@ -197,28 +182,6 @@ TEST_F(BootFixture, DispatcherMatchesNamesExactly) {
       recorder->answers,
       std::vector<std::string>{
           R"(ok {"running":false,"phase":"","progress":0,"logTail":"","error":null,"done":false,"success":false})"});
-}
-
-TEST_F(BootFixture, GlassGoesOnAgainWithEveryPageLoadAsOneEffectView) {
-  struct CountingAppKit : glass::AppKit {
-    int views = 0, updates = 0;
-    bool is_main_thread() override { return true; }
-    double version() override { return 2685; }
-    bool has_glass() override { return true; }
-    glass::Rect host_bounds() override { return {}; }
-    bool has_effect_view() override { return views > 0; }
-    void insert_glass_view(glass::Rect, long, double, unsigned long) override { ++views; }
-    void insert_vibrancy_view(glass::Rect, glass::VibrancyLook, unsigned long) override { ++views; }
-    void update_glass_view(long, double) override { ++updates; }
-    void update_vibrancy_view(glass::VibrancyLook) override { ++updates; }
-    void set_movable_by_window_background(bool) override {}
-  } appkit;
-  shell.facade = &appkit;
-  glass::apply(shell.appkit("main"));  // the set-up step's own call
-  app::on_page_load(*app, "main");
-  app::on_page_load(*app, "main");
-  EXPECT_EQ(appkit.views, 1);
-  EXPECT_EQ(appkit.updates, 2);
 }
 
 }  // namespace

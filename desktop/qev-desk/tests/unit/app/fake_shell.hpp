@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,22 @@ class FakeShell : public shell::Shell {
   std::vector<std::string> navigations;
   int menus_installed = 0;
   std::vector<int> exit_requests;  // the status of each request_exit
-  glass::AppKit* facade = nullptr;
+  struct Delivery {
+    std::string script;
+    shell::Audience audience;
+  };
+  std::map<std::string, Delivery> deliveries;  // by key, as every later page gets them
 
   bool has_webview(std::string_view label) override { return main_exists && label == "main"; }
   void eval(std::string_view label, std::string script, shell::Audience audience) override {
     evals.push_back(std::string(label) + "|" + script);
     audiences.push_back(audience);
+  }
+  // The page showing now gets it as an eval.
+  void deliver_to_pages(std::string_view label, std::string key, std::string script,
+                        shell::Audience audience) override {
+    deliveries[key] = {script, audience};
+    eval(label, std::move(script), audience);
   }
   void navigate(std::string_view, std::string url) override { navigations.push_back(url); }
   std::optional<std::string> pick_folder(std::string) override { return std::nullopt; }
@@ -38,7 +49,6 @@ class FakeShell : public shell::Shell {
     ++menus_installed;
     return true;
   }
-  glass::AppKit* appkit(std::string_view) override { return facade; }
 };
 
 }  // namespace qev::testing

@@ -57,6 +57,40 @@ TEST_F(BaseShellTest, PrivilegedScriptsReachOnlyAnAdmittedPageShowingWhenTheyRun
   }
 }
 
+TEST_F(BaseShellTest, DeliveriesReachThePageNowAndStandForLaterPagesByKey) {
+  // Asked before the window exists: later pages still get them.
+  backend.deliver_to_pages("main", "report", "report(1)", Audience::admitted_pages);
+  backend.drain();
+  EXPECT_TRUE(backend.document_end_scripts.empty());
+  backend.main_window_created();
+  ASSERT_EQ(backend.document_end_scripts.size(), 1u);
+
+  commit("file:///tmp/x.html");
+  backend.deliver_to_pages("main", "mark", "mark()", Audience::any_page);
+  backend.deliver_to_pages("other", "x", "x()", Audience::any_page);
+  backend.deliver_to_pages("main", "report", "report(2)", Audience::admitted_pages);
+  backend.drain();
+  // The refused page showing now gets only what goes to every page.
+  EXPECT_EQ(backend.log, std::vector<std::string>{"eval mark()"});
+  // Later pages: one script per key, the latest; the privileged one checks
+  // the page it runs in.
+  ASSERT_EQ(backend.document_end_scripts.size(), 2u);
+  EXPECT_EQ(backend.document_end_scripts[0],
+            R"(addEventListener("load", function () { mark() }, {once: true});)");
+  const std::string& report = backend.document_end_scripts[1];
+  EXPECT_TRUE(report.starts_with("if ((function (s, h, p) {")) << report;
+  EXPECT_TRUE(
+      report.ends_with(R"() addEventListener("load", function () { report(2) }, {once: true});)"))
+      << report;
+
+  backend.log.clear();
+  commit("http://127.0.0.1:7480/login");
+  backend.deliver_to_pages("main", "report", "report(3)", Audience::admitted_pages);
+  backend.drain();
+  EXPECT_EQ(backend.log, std::vector<std::string>{"eval report(3)"});
+  EXPECT_EQ(backend.document_end_scripts.size(), 2u);
+}
+
 TEST_F(BaseShellTest, ScriptsAndNavigationWaitForTheMainThreadAndOnlyForTheMainWindow) {
   backend.main_window_created();
   backend.eval("other", "x()", Audience::any_page);

@@ -135,6 +135,7 @@ class FakeBackend : public shell::BaseShell {
       : BaseShell(config, std::move(handlers), &count_drain) {}
 
   std::vector<std::string> log;     // primitives in the order asked
+  std::vector<std::string> document_end_scripts;  // as the engine holds them now
   std::vector<menu::MenuBar> bars;  // menu bars shown, in order
   FakeWindow window;
   FakeTrays native_trays;
@@ -165,7 +166,6 @@ class FakeBackend : public shell::BaseShell {
     if (!hold_popups) popup_closed();
     return true;
   }
-  glass::AppKit* appkit(std::string_view) override { return nullptr; }
   shell::WindowControls& window_controls() override { return window; }
   shell::TrayControls& tray_controls() override { return native_trays; }
   paths::FolderEnvironment folder_environment() const override {
@@ -184,6 +184,9 @@ class FakeBackend : public shell::BaseShell {
     log.push_back("bridge " + script);
   }
   void load_now(const std::string& url) override { log.push_back("load " + url); }
+  void set_document_end_scripts(const std::vector<std::string>& sources) override {
+    document_end_scripts = sources;
+  }
   void close_window() override {
     log.push_back("close");
     main_window_destroyed([this] { log.push_back("release"); });

@@ -67,7 +67,9 @@ API_AVAILABLE(macos(11.0))
 // WKUserContentController
 API_AVAILABLE(macos(10.10))
 @interface WKUserContentController : NSObject
+@property(nonatomic, readonly, copy) NSArray<WKUserScript*>* userScripts;
 - (void)addUserScript:(WKUserScript*)userScript;
+- (void)removeAllUserScripts;
 - (void)addScriptMessageHandlerWithReply:(id<WKScriptMessageHandlerWithReply>)scriptMessageHandlerWithReply
                             contentWorld:(WKContentWorld*)contentWorld
                                     name:(NSString*)name API_AVAILABLE(macos(11.0));

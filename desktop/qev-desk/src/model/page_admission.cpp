@@ -1,0 +1,44 @@
+#include "model/page_admission.hpp"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+namespace qev::acl {
+namespace {
+
+std::string js_string(std::string_view text) {
+  return nlohmann::json(std::string(text)).dump();
+}
+
+std::string default_port(std::string_view scheme) {
+  if (scheme == "http") return "80";
+  if (scheme == "https") return "443";
+  return "";
+}
+
+// `s`, `h`, `p`: the page's scheme with its colon, host, and port with the
+// scheme's default filled in, as the condition's function names them.
+std::string pattern_condition(const Origin& pattern) {
+  std::string condition =
+      "(s === " + js_string(pattern.scheme + ":") + " && h === " + js_string(pattern.host);
+  if (!pattern.any_port)
+    condition +=
+        " && p === " + js_string(pattern.port.empty() ? default_port(pattern.scheme) : pattern.port);
+  return condition + ")";
+}
+
+}  // namespace
+
+std::string page_admission_condition(const PermissionList& list, std::string_view window_label) {
+  bool window_admitted = std::find(list.windows.begin(), list.windows.end(), window_label) !=
+                         list.windows.end();
+  if (!window_admitted || list.origins.empty()) return "false";
+  std::string any;
+  for (const Origin& pattern : list.origins)
+    any += (any.empty() ? "" : " || ") + pattern_condition(pattern);
+  return "(function (s, h, p) { if (p === \"\" && s === \"http:\") p = \"80\"; "
+         "if (p === \"\" && s === \"https:\") p = \"443\"; return " +
+         any + "; })(location.protocol, location.hostname, location.port)";
+}
+
+}  // namespace qev::acl
