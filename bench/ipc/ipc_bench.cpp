@@ -75,7 +75,7 @@ int main() {
     gtk->request_exit(0);
     return true;
   };
-  auto config = qev::app::shell_config(qev::assets::embedded_assets());
+  auto config = qev::startup::shell_config(qev::assets::embedded_assets());
   auto result = qev::shell::run(config, handlers, [&](qev::shell::Shell& shell) {
     gtk = static_cast<qev::shell::gtk::GtkShell*>(&shell);
     app->shell = &shell;

@@ -32,7 +32,7 @@ std::vector<std::string> operation_names() {
   return names;
 }
 
-void run_operation(BaseShell& shell, const app::PageCall& call,
+void run_operation(BaseShell& shell, const model::PageCall& call,
                    std::shared_ptr<Responder> responder) {
   auto it = operations().find(call.name);
   if (it == operations().end()) {

@@ -100,7 +100,7 @@ NS_ASSUME_NONNULL_BEGIN
   NSURL* url = navigationAction.request.URL;
   bool allowed =
       !navigationAction.shouldPerformDownload &&
-      (!url || qev::app::allows_top_level(qev::shell::cocoa::to_std(url.absoluteString)));
+      (!url || qev::model::allows_top_level(qev::shell::cocoa::to_std(url.absoluteString)));
   decisionHandler(allowed ? WKNavigationActionPolicyAllow : WKNavigationActionPolicyCancel);
 }
 - (void)webView:(WKWebView*)webView
@@ -110,8 +110,8 @@ NS_ASSUME_NONNULL_BEGIN
   if ([navigationResponse.response isKindOfClass:[NSHTTPURLResponse class]])
     disposition = [(NSHTTPURLResponse*)navigationResponse.response
         valueForHTTPHeaderField:@"Content-Disposition"];
-  bool shows = qev::app::shows_response(navigationResponse.canShowMIMEType,
-                                        qev::shell::cocoa::to_std(disposition));
+  bool shows = qev::model::shows_response(navigationResponse.canShowMIMEType,
+                                          qev::shell::cocoa::to_std(disposition));
   decisionHandler(shows ? WKNavigationResponsePolicyAllow : WKNavigationResponsePolicyCancel);
 }
 // window.open and target=_blank open no second web view.
@@ -191,7 +191,7 @@ NS_ASSUME_NONNULL_END
 namespace qev::shell::cocoa {
 namespace {
 
-app::Frame frame_of(NSRect rect) {
+model::Frame frame_of(NSRect rect) {
   return {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height};
 }
 
@@ -204,12 +204,12 @@ NSScreen* _Nullable screen_of(NSWindow* window) {
 void place_top_left(NSWindow* window, int x, int y) {
   NSScreen* screen = screen_of(window);
   if (!screen) return;
-  app::Point point = app::appkit_top_left(frame_of(screen.frame), x, y);
+  model::Point point = model::appkit_top_left(frame_of(screen.frame), x, y);
   [window setFrameTopLeftPoint:NSMakePoint(point.x, point.y)];
 }
 
-NSColor* colour_of(const app::Rgba& rgba) {
-  app::UnitRgba unit = app::unit_rgba(rgba);
+NSColor* colour_of(const model::Rgba& rgba) {
+  model::UnitRgba unit = model::unit_rgba(rgba);
   return [NSColor colorWithSRGBRed:unit.red green:unit.green blue:unit.blue alpha:unit.alpha];
 }
 
@@ -422,9 +422,9 @@ void CocoaShell::place_window_buttons() {
       xs.push_back(button.frame.origin.x);
     }
   }
-  app::TitleBarLayout layout =
-      app::title_bar_layout(window_.frame.size.height, bar.frame.size.height,
-                            close.frame.size.height, xs, def.buttons_x, def.buttons_y);
+  model::TitleBarLayout layout =
+      model::title_bar_layout(window_.frame.size.height, bar.frame.size.height,
+                              close.frame.size.height, xs, def.buttons_x, def.buttons_y);
   if (layout.bar_height > bar.frame.size.height) {
     if (window_.toolbar) return;  // no taller title bar to be had
     window_.toolbar = [[NSToolbar alloc] initWithIdentifier:@"qev-title-bar"];

@@ -21,7 +21,7 @@ class BaseShell;
 // One shell operation call from an admitted page.
 struct OperationRequest {
   BaseShell& shell;
-  const app::PageCall& call;
+  const model::PageCall& call;
   const OperationArgs& args;
   std::shared_ptr<Responder> responder;
 
