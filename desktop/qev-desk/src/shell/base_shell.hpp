@@ -9,9 +9,9 @@
 
 #include "core/paths.hpp"
 #include "shell/main_queue.hpp"
-#include "shell/page_menus.hpp"
-#include "shell/page_session.hpp"
-#include "shell/page_trays.hpp"
+#include "shell/page/page_menus.hpp"
+#include "shell/page/page_session.hpp"
+#include "shell/page/page_trays.hpp"
 #include "shell/shell.hpp"
 #include "shell/tray_controls.hpp"
 #include "shell/window_controls.hpp"

@@ -4,7 +4,7 @@
 
 #include "model/permissions.hpp"
 #include "shell/base_shell.hpp"
-#include "shell/operations.hpp"
+#include "shell/operations/operations.hpp"
 
 namespace qev::shell {
 

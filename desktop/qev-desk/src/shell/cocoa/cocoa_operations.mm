@@ -1,7 +1,7 @@
 #include "model/permissions.hpp"
 #include "model/window_geometry.hpp"
 #include "shell/cocoa/cocoa_shell.hpp"
-#include "shell/operations.hpp"
+#include "shell/operations/operations.hpp"
 
 namespace qev::shell::cocoa {
 namespace {

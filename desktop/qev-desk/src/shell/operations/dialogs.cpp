@@ -1,8 +1,8 @@
 #include "core/text.hpp"
 #include "model/dialog_request.hpp"
 #include "shell/base_shell.hpp"
-#include "shell/operations.hpp"
 #include "shell/operations/operation.hpp"
+#include "shell/operations/operations.hpp"
 
 namespace qev::shell {
 namespace {

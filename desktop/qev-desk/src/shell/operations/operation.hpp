@@ -9,8 +9,8 @@
 
 #include "core/image.hpp"
 #include "model/page_call.hpp"
-#include "shell/operation_args.hpp"
-#include "shell/page_listeners.hpp"
+#include "shell/operations/operation_args.hpp"
+#include "shell/page/page_listeners.hpp"
 #include "shell/shell.hpp"
 #include "shell/window_controls.hpp"
 

@@ -5,7 +5,7 @@
 
 #include "fake_backend.hpp"
 #include "model/dialog_request.hpp"
-#include "shell/operations.hpp"
+#include "shell/operations/operations.hpp"
 #include "test_config.hpp"
 
 namespace qev {

@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "fake_backend.hpp"
-#include "shell/operations.hpp"
 #include "shell/operations/operation.hpp"
-#include "shell/page_listeners.hpp"
+#include "shell/operations/operations.hpp"
+#include "shell/page/page_listeners.hpp"
 #include "test_config.hpp"
 
 namespace qev {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "fake_backend.hpp"
-#include "shell/operations.hpp"
-#include "shell/page_session.hpp"
+#include "shell/operations/operations.hpp"
+#include "shell/page/page_session.hpp"
 #include "test_config.hpp"
 
 namespace qev {

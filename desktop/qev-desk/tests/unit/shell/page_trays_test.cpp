@@ -10,8 +10,8 @@
 
 #include "core/image.hpp"
 #include "fake_backend.hpp"
-#include "shell/operations.hpp"
-#include "shell/tray_icon_folder.hpp"
+#include "shell/operations/operations.hpp"
+#include "shell/page/tray_icon_folder.hpp"
 #include "test_config.hpp"
 
 namespace qev {

@@ -1,4 +1,4 @@
-#include "shell/page_session.hpp"
+#include "shell/page/page_session.hpp"
 
 #include <algorithm>
 #include <utility>

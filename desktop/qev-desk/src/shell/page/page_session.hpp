@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "model/native_ui.hpp"
-#include "shell/page_listeners.hpp"
-#include "shell/page_resources.hpp"
+#include "shell/page/page_listeners.hpp"
+#include "shell/page/page_resources.hpp"
 
 namespace qev::shell {
 

@@ -1,4 +1,4 @@
-#include "shell/operations.hpp"
+#include "shell/operations/operations.hpp"
 
 #include "shell/base_shell.hpp"
 #include "shell/operations/operation.hpp"
