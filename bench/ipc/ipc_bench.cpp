@@ -7,8 +7,8 @@
 #include <iostream>
 
 #include "app/app_context.hpp"
-#include "model/assets.hpp"
 #include "app/commands.hpp"
+#include "model/assets.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "startup/shell_config.hpp"
 #include "update/job.hpp"

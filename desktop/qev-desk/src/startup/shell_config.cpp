@@ -1,8 +1,8 @@
 #include "startup/shell_config.hpp"
 
+#include "app/page_scripts.hpp"
 #include "core/build_settings.hpp"
 #include "model/content_policy.hpp"
-#include "app/page_scripts.hpp"
 #include "model/permissions.hpp"
 #include "model/window_icon.hpp"
 

@@ -4,11 +4,11 @@
 #include <system_error>
 #include <thread>
 
-#include "update/apply.hpp"
 #include "core/bundle.hpp"
-#include "update/feed_update.hpp"
 #include "core/sys_error.hpp"
 #include "core/text.hpp"
+#include "update/apply.hpp"
+#include "update/feed_update.hpp"
 
 namespace qev::update {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "core/build_settings.hpp"
 #include "core/bundle.hpp"
-#include "update/feed.hpp"
 #include "core/text.hpp"
+#include "update/feed.hpp"
 #include "update/version.hpp"
 
 namespace qev::update {
