@@ -4,11 +4,12 @@
 #include "shell/operations/operations.hpp"
 
 namespace qev::shell::cocoa {
-namespace {
 
 model::Frame frame_of(NSRect rect) {
   return {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height};
 }
+
+namespace {
 
 // Pages see the screens' top-left coordinates: AppKit's start at the
 // bottom-left of the primary screen, the first one, with y growing upwards.
