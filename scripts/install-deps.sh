@@ -10,7 +10,7 @@ packages=(
   libbrotli-dev libssl-dev libpng-dev libjpeg62-turbo-dev libx11-dev libwebkit2gtk-4.1-dev
   libayatana-appindicator3-dev
   libgl1-mesa-dri
-  clang-14 lld-14 llvm-14 llvm libc++-14-dev libc++abi-14-dev googletest
+  clang-14 clang-format-14 lld-14 llvm-14 llvm libc++-14-dev libc++abi-14-dev googletest
   xvfb xauth imagemagick xdotool x11-utils chromium python3
 )
 missing=()

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs, builds and runs every test: unit and end-to-end tests (CTest, with
-# the boot page's browser tests among them), the unit suite again under the
-# address and undefined-behaviour sanitizers, and a short fuzzing run.
+# Installs, checks the C++ formatting, builds and runs every test: unit and
+# end-to-end tests (CTest, with the boot page's browser tests among them), the
+# unit suite again under the address and undefined-behaviour sanitizers, and a
+# short fuzzing run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+bash scripts/check-format.sh
 bash scripts/build.sh
 ctest --test-dir build --output-on-failure -j 2 --timeout 900
 

@@ -7,8 +7,8 @@
 #include <iostream>
 
 #include "app/app_context.hpp"
-#include "model/assets.hpp"
 #include "app/commands.hpp"
+#include "model/assets.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "startup/shell_config.hpp"
 #include "update/job.hpp"
@@ -82,7 +82,7 @@ int main() {
     gtk->eval(label, kBenchPage, qev::shell::Audience::any_page);
   };
   handlers.command = [&](qev::shell::Call call) { return qev::app::handle_command(app, call); };
-  auto config = qev::app::shell_config(qev::assets::embedded_assets());
+  auto config = qev::startup::shell_config(qev::assets::embedded_assets());
   auto result = qev::shell::run(config, handlers, [&](qev::shell::Shell& shell) {
     gtk = static_cast<qev::shell::gtk::GtkShell*>(&shell);
     app->shell = &shell;

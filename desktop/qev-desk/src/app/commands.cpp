@@ -70,7 +70,7 @@ void relaunch_app(const AppHandle& app, const Call& call) {
   // The new instance waits for this one to let go rather than hand over to it.
   if (app->instance) app->instance->stop_answering();
   proc::Command open{install.tools.open,
-                     {"-n", update::text_argument(host::dest_app(install.executable))}};
+                     {"-n", update::text_argument(core::dest_app(install.executable))}};
   open.stop_at_exit = true;
   auto started = proc::spawn(open);
   if (auto* error = std::get_if<SysError>(&started)) {

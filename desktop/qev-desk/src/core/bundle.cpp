@@ -4,7 +4,7 @@
 
 #include "core/text.hpp"
 
-namespace qev::host {
+namespace qev::core {
 
 bool running_bundled(const std::optional<std::string>& executable) {
   return executable &&
@@ -32,4 +32,4 @@ std::string dest_app() {
   return dest_app(current_executable());
 }
 
-}  // namespace qev::host
+}  // namespace qev::core

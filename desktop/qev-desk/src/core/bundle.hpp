@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace qev::host {
+namespace qev::core {
 
 inline constexpr char kDefaultInstallDestination[] = "/Applications/KELVO Desk.app";
 
@@ -20,4 +20,4 @@ bool running_bundled();
 std::string dest_app(const std::optional<std::string>& executable);
 std::string dest_app();
 
-}  // namespace qev::host
+}  // namespace qev::core

@@ -7,7 +7,7 @@
 
 #include "core/bundle.hpp"
 
-namespace qev::host {
+namespace qev::core {
 
 // The path the executable was started with may hold symbolic links and "..":
 // resolve it, as /proc/self/exe does on Linux.
@@ -23,4 +23,4 @@ std::optional<std::string> current_executable() {
   return std::string(resolved);
 }
 
-}  // namespace qev::host
+}  // namespace qev::core

@@ -3,7 +3,7 @@
 
 #include "core/bundle.hpp"
 
-namespace qev::host {
+namespace qev::core {
 
 std::optional<std::string> current_executable() {
   std::error_code error;
@@ -12,4 +12,4 @@ std::optional<std::string> current_executable() {
   return path.string();
 }
 
-}  // namespace qev::host
+}  // namespace qev::core

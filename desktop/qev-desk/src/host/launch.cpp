@@ -168,7 +168,7 @@ std::optional<std::uint16_t> candidate_port(std::string_view candidate) {
 }
 
 std::optional<std::string> ensure_host(HostState& state, const LaunchSettings& settings) {
-  bool bundled = running_bundled(settings.executable);
+  bool bundled = core::running_bundled(settings.executable);
   for (const std::string& candidate : remote_candidates(settings))
     if (login_ok(settings.curl, candidate)) return use_remote(state, candidate);
   if (bundled)

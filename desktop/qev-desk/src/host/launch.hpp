@@ -25,7 +25,7 @@ struct LaunchSettings {
   std::optional<std::string> desk_host;
   std::string office_mini = std::string("http://") + build::kOfficeMiniAddress + ":7480";
   std::string cloud_worker = std::string("https://") + build::kCloudWorkerHost;
-  std::optional<std::string> executable = current_executable();
+  std::optional<std::string> executable = core::current_executable();
   std::string project_dir = build::kProjectDir;
   std::string curl = build::kCurl;
   // PATH and the home folder for the Node runtime search.

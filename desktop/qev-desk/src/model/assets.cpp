@@ -57,7 +57,7 @@ Response serve(const std::vector<EmbeddedAsset>& table, std::string_view path,
          at = response.body.find(kNoncePlaceholder, at + nonce.size()))
       response.body.replace(at, kNoncePlaceholder.size(), nonce);
     response.headers.emplace_back("Content-Security-Policy",
-                                  app::page_policy(policy, asset->script_hashes, nonce));
+                                  model::page_policy(policy, asset->script_hashes, nonce));
   }
   return response;
 }

@@ -2,7 +2,7 @@
 
 #include "core/build_settings.hpp"
 
-namespace qev::app {
+namespace qev::model {
 namespace {
 
 std::string directive(std::string_view name, const std::vector<std::string>& sources) {
@@ -68,4 +68,4 @@ std::string page_policy(std::string_view policy, const std::vector<std::string_v
   return out;
 }
 
-}  // namespace qev::app
+}  // namespace qev::model

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qev::app {
+namespace qev::model {
 
 // The shell's own origins and endpoints.
 inline constexpr std::string_view kAppScheme = "qev";
@@ -26,4 +26,4 @@ std::string content_security_policy(const PolicySources& sources);
 std::string page_policy(std::string_view policy, const std::vector<std::string_view>& script_hashes,
                         std::string_view style_nonce);
 
-}  // namespace qev::app
+}  // namespace qev::model

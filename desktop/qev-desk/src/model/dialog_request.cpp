@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace qev::app {
+namespace qev::model {
 namespace {
 
 using nlohmann::json;
@@ -30,4 +30,4 @@ DialogRequest read_dialog_request(std::string_view args_json) {
   return request;
 }
 
-}  // namespace qev::app
+}  // namespace qev::model

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace qev::app {
+namespace qev::model {
 
 // One page dialog at a time: a page that asks for another while one is open
 // is refused at once with this, so dialogs can neither pile up nor nest.
@@ -22,4 +22,4 @@ struct DialogRequest {
 
 DialogRequest read_dialog_request(std::string_view args_json);
 
-}  // namespace qev::app
+}  // namespace qev::model

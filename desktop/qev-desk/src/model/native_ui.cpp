@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace qev::app {
+namespace qev::model {
 
 std::optional<std::string> native_ui_voice(const acl::PermissionList& list,
                                            std::string_view window_label, const ShownFrames& shown,
@@ -25,4 +25,4 @@ std::optional<std::string> native_ui_voice(const acl::PermissionList& list,
   return named;
 }
 
-}  // namespace qev::app
+}  // namespace qev::model

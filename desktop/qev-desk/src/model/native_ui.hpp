@@ -7,7 +7,7 @@
 
 #include "model/permissions.hpp"
 
-namespace qev::app {
+namespace qev::model {
 
 // The frames a window shows, as their relays announced them.
 struct ShownFrames {
@@ -32,4 +32,4 @@ std::optional<std::string> native_ui_voice(const acl::PermissionList& list,
                                            std::string_view window_label, const ShownFrames& shown,
                                            const std::optional<AskingFrame>& asking);
 
-}  // namespace qev::app
+}  // namespace qev::model

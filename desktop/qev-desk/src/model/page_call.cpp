@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace qev::app {
+namespace qev::model {
 
 std::optional<PageCall> read_page_call(std::string_view message) {
   if (message.size() > kMaxCallBytes) return std::nullopt;
@@ -52,4 +52,4 @@ std::string rejection_answer(std::string_view message) {
                    .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-}  // namespace qev::app
+}  // namespace qev::model

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace qev::app {
+namespace qev::model {
 
 // Larger calls are refused unread; no command takes more than a few bytes.
 inline constexpr std::size_t kMaxCallBytes = std::size_t{1} << 20;
@@ -39,4 +39,4 @@ std::string rejection_answer(std::string_view message);
 // another type, an empty name or document.
 std::optional<PageCall> read_page_call(std::string_view message);
 
-}  // namespace qev::app
+}  // namespace qev::model

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string>
 
-namespace qev::app {
+namespace qev::model {
 
 bool shows_response(bool engine_can_show, std::string_view content_disposition) {
   if (!engine_can_show) return false;
@@ -26,4 +26,4 @@ bool allows_top_level(std::string_view url) {
   return scheme != "file" && scheme != "javascript";
 }
 
-}  // namespace qev::app
+}  // namespace qev::model

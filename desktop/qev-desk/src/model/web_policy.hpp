@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace qev::app {
+namespace qev::model {
 
 // Whether the web view may show a response. Anything it would otherwise turn
 // into a download (a type it cannot show, or an attachment) is refused: the
@@ -14,4 +14,4 @@ bool shows_response(bool engine_can_show, std::string_view content_disposition);
 // script URLs from outside the page.
 bool allows_top_level(std::string_view url);
 
-}  // namespace qev::app
+}  // namespace qev::model

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace qev::app {
+namespace qev::model {
 
 struct Rgba {
   int red, green, blue, alpha;
@@ -33,4 +33,4 @@ struct WindowDefinition {
   bool visible = true;
 };
 
-}  // namespace qev::app
+}  // namespace qev::model

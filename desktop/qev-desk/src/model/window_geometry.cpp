@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace qev::app {
+namespace qev::model {
 
 Point appkit_top_left(const Frame& screen, int x, int y) {
   return {screen.x + x, screen.y + screen.height - y};
@@ -23,4 +23,4 @@ TitleBarLayout title_bar_layout(double window_height, double bar_height, double 
   return out;
 }
 
-}  // namespace qev::app
+}  // namespace qev::model

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace qev::app {
+namespace qev::model {
 
 // A rectangle as AppKit gives it: origin at the bottom-left, y growing upwards.
 struct Frame {
@@ -33,4 +33,4 @@ struct TitleBarLayout {
 TitleBarLayout title_bar_layout(double window_height, double bar_height, double button_height,
                                 const std::vector<double>& button_x, int inset_x, int inset_y);
 
-}  // namespace qev::app
+}  // namespace qev::model

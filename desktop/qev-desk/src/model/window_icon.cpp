@@ -2,10 +2,10 @@
 
 extern "C" const unsigned char qev_window_icon[];
 
-namespace qev::app {
+namespace qev::model {
 
 const unsigned char* window_icon_rgba() {
   return qev_window_icon;
 }
 
-}  // namespace qev::app
+}  // namespace qev::model

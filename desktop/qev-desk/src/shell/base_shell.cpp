@@ -47,7 +47,7 @@ bool BaseShell::install_menu(const menu::MenuBar& menu) {
 }
 
 std::string BaseShell::boot_page_url() const {
-  return std::string(app::kAppOrigin) + "/" + config_.window.page;
+  return std::string(model::kAppOrigin) + "/" + config_.window.page;
 }
 
 std::vector<std::string_view> BaseShell::page_scripts() const {
@@ -70,7 +70,7 @@ void BaseShell::stale_data_cleared() {
 }
 
 bool BaseShell::holds_navigation(std::string_view url, std::function<void(bool proceed)> decide) {
-  if (!stale_data_pending_ || acl::origin_matches(app::kAppOrigin, url)) return false;
+  if (!stale_data_pending_ || acl::origin_matches(model::kAppOrigin, url)) return false;
   held_navigations_.push_back(std::move(decide));
   return true;
 }
@@ -125,9 +125,10 @@ void BaseShell::document_ended(std::string_view document) {
 }
 
 std::optional<std::string> BaseShell::native_ui_voice(
-    const std::optional<app::AskingFrame>& asking) const {
+    const std::optional<model::AskingFrame>& asking) const {
   if (!shows_admitted_page()) return std::nullopt;
-  return app::native_ui_voice(config_.permissions, config_.window.label, session_.shown(), asking);
+  return model::native_ui_voice(config_.permissions, config_.window.label, session_.shown(),
+                                asking);
 }
 
 void BaseShell::documents_ended() {

@@ -10,9 +10,9 @@
 
 #include "core/paths.hpp"
 #include "shell/main_queue.hpp"
-#include "shell/page_menus.hpp"
-#include "shell/page_session.hpp"
-#include "shell/page_trays.hpp"
+#include "shell/page/page_menus.hpp"
+#include "shell/page/page_session.hpp"
+#include "shell/page/page_trays.hpp"
 #include "shell/shell.hpp"
 #include "shell/tray_controls.hpp"
 #include "shell/window_controls.hpp"
@@ -117,9 +117,9 @@ class BaseShell : public Shell {
   // A frame's relay saw its document go: what it held goes with it.
   void document_ended(std::string_view document);
   // Main thread. Whether native UI a page raises may show, and in whose voice
-  // (see app::native_ui_voice); `asking` where the engine names the frame.
+  // (see model::native_ui_voice); `asking` where the engine names the frame.
   std::optional<std::string> native_ui_voice(
-      const std::optional<app::AskingFrame>& asking = std::nullopt) const;
+      const std::optional<model::AskingFrame>& asking = std::nullopt) const;
   // Hands an event to the listeners of the window's top document.
   void emit_to_pages(ListenerKind kind, std::string_view event, std::string_view payload_json);
   // The backend saw the application gain or lose focus, the window shown or

@@ -4,7 +4,7 @@
 
 #include "model/permissions.hpp"
 #include "shell/base_shell.hpp"
-#include "shell/operations.hpp"
+#include "shell/operations/operations.hpp"
 
 namespace qev::shell {
 
@@ -19,11 +19,11 @@ PageReply::~PageReply() {
 }
 
 void PageReply::resolve(std::string result_json) {
-  answer(app::result_answer(result_json));
+  answer(model::result_answer(result_json));
 }
 
 void PageReply::reject(std::string message) {
-  answer(app::rejection_answer(message));
+  answer(model::rejection_answer(message));
 }
 
 void PageReply::answer(std::string text) {
@@ -37,7 +37,7 @@ void PageReply::answer(std::string text) {
   queue_.post([delivery = delivery_, text = std::move(text)] { delivery->deliver(text); });
 }
 
-void route_call(BaseShell& shell, std::optional<app::PageCall> call, std::string engine_origin,
+void route_call(BaseShell& shell, std::optional<model::PageCall> call, std::string engine_origin,
                 std::shared_ptr<Responder> responder) {
   if (!call) {
     responder->reject("Invalid call");

@@ -47,7 +47,7 @@ inline constexpr char kUnansweredCall[] = "The call ended without an answer.";
 // not be read) that came from a frame whose security origin the engine gives
 // as `engine_origin`; whatever origin the message itself names is ignored.
 // Refused calls, shell operations, page commands, and "not found" for the rest.
-void route_call(BaseShell& shell, std::optional<app::PageCall> call, std::string engine_origin,
+void route_call(BaseShell& shell, std::optional<model::PageCall> call, std::string engine_origin,
                 std::shared_ptr<Responder> responder);
 
 }  // namespace qev::shell

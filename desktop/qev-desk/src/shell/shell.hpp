@@ -88,7 +88,7 @@ struct Handlers {
 };
 
 struct Config {
-  app::WindowDefinition window;
+  model::WindowDefinition window;
   const std::vector<assets::EmbeddedAsset>* assets = nullptr;
   std::string policy;
   acl::PermissionList permissions;

@@ -1,5 +1,5 @@
 #include "startup/startup.hpp"
 
 int main(int argc, char** argv) {
-  return qev::app::run(argc, argv);
+  return qev::startup::run(argc, argv);
 }

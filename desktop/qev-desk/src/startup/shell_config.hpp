@@ -5,10 +5,10 @@
 #include "model/assets.hpp"
 #include "shell/shell.hpp"
 
-namespace qev::app {
+namespace qev::startup {
 
 // What the shell is given at start: the window, the embedded assets and the
 // identity, policy and permission settings of the package.
 shell::Config shell_config(const std::vector<assets::EmbeddedAsset>& assets);
 
-}  // namespace qev::app
+}  // namespace qev::startup

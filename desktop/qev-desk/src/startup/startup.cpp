@@ -22,7 +22,18 @@
 #include "update/attached_image.hpp"
 #include "update/job.hpp"
 
-namespace qev::app {
+namespace qev::startup {
+
+// What this file wires together from the application's layer.
+using app::App;
+using app::AppHandle;
+using app::handle_command;
+using app::kMainLabel;
+using app::LastPreflight;
+using app::on_menu_event;
+using app::PendingLaunch;
+using app::run_boot_sequence;
+
 namespace {
 
 // How long a start waits for an instance that is ending (a relaunch after
@@ -139,4 +150,4 @@ int run(int argc, char** argv) {
   proc::leave_application(result.status);
 }
 
-}  // namespace qev::app
+}  // namespace qev::startup

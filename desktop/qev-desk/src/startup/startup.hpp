@@ -2,15 +2,15 @@
 
 #include "app/app_context.hpp"
 
-namespace qev::app {
+namespace qev::startup {
 
 // The whole application: support flags, shared records, handlers, the shell's
 // event loop. Returns the process's exit status.
 int run(int argc, char** argv);
 
 // Once the main window exists: glass, window arrangement, menu, boot thread.
-void setup_step(const AppHandle& app);
+void setup_step(const app::AppHandle& app);
 
-void on_window_event(App& app, std::string_view label, shell::WindowEvent event);
+void on_window_event(app::App& app, std::string_view label, shell::WindowEvent event);
 
-}  // namespace qev::app
+}  // namespace qev::startup

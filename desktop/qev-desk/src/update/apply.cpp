@@ -61,7 +61,7 @@ Outcome<std::string> apply_src_app(const std::string& package_path, const Instal
 
   if (auto refusal = signature_refusal(package_path, context)) return Failure{*refusal};
 
-  std::string destination = host::dest_app(context.executable);
+  std::string destination = core::dest_app(context.executable);
   fs::path parent = fs::path(destination).parent_path();
   if (!parent.empty()) {
     std::error_code error;

@@ -4,11 +4,11 @@
 #include <system_error>
 #include <thread>
 
-#include "update/apply.hpp"
 #include "core/bundle.hpp"
-#include "update/feed_update.hpp"
 #include "core/sys_error.hpp"
 #include "core/text.hpp"
+#include "update/apply.hpp"
+#include "update/feed_update.hpp"
 
 namespace qev::update {
 namespace {
@@ -24,7 +24,7 @@ std::string json_string(const std::string& text) {
 }  // namespace
 
 CommandResult start_feed_update(std::shared_ptr<UpdateState> state, UpdateContext context) {
-  if (!host::running_bundled(context.install.executable))
+  if (!core::running_bundled(context.install.executable))
     return CommandResult::rejection("Update Now only works in the Mac app, not the browser desk.");
   // The running test and the reset in one take, so two calls cannot both start.
   if (JobGate gate = start_job(*state, "starting", 4); gate != JobGate::free)
@@ -45,7 +45,7 @@ CommandResult start_feed_update(std::shared_ptr<UpdateState> state, UpdateContex
 
 CommandResult install_app_from_disk(UpdateState& state, const InstallContext& context,
                                     const FolderPicker& pick) {
-  if (!host::running_bundled(context.executable))
+  if (!core::running_bundled(context.executable))
     return CommandResult::rejection(
         "Install from file only works in the Mac app, not the browser desk.");
   if (JobGate gate = running_test(state); gate != JobGate::free) return rejection_for(gate);

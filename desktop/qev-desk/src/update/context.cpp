@@ -8,7 +8,7 @@
 namespace qev::update {
 
 InstallContext InstallContext::of_running_app() {
-  return {Tools{}, build::kIdentifier, host::current_executable()};
+  return {Tools{}, build::kIdentifier, core::current_executable()};
 }
 
 UpdateContext UpdateContext::of_running_app() {

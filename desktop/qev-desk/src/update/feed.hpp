@@ -4,9 +4,9 @@
 #include <string>
 #include <variant>
 
+#include "core/tools.hpp"
 #include "update/feed_reader.hpp"
 #include "update/outcome.hpp"
-#include "core/tools.hpp"
 
 namespace qev::update {
 

@@ -5,8 +5,8 @@
 
 #include "core/build_settings.hpp"
 #include "core/bundle.hpp"
-#include "update/feed.hpp"
 #include "core/text.hpp"
+#include "update/feed.hpp"
 #include "update/version.hpp"
 
 namespace qev::update {
@@ -21,7 +21,7 @@ std::uint64_t seconds_since_epoch() {
 }
 
 std::string install_path(const InstallContext& context) {
-  return text::lossy_utf8(host::dest_app(context.executable));
+  return text::lossy_utf8(core::dest_app(context.executable));
 }
 
 // The record of a check that read no feed.
@@ -46,7 +46,7 @@ AppInfo app_info(const InstallContext& context) {
   return {build::kVersion,
           context.identifier,
           install_path(context),
-          host::running_bundled(context.executable),
+          core::running_bundled(context.executable),
           false,
           kAutoUpdateNote};
 }

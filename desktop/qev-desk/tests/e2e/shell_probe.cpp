@@ -63,7 +63,7 @@ int main() {
     shell->request_exit(0);
     return true;
   };
-  auto config = qev::app::shell_config(qev::assets::embedded_assets());
+  auto config = qev::startup::shell_config(qev::assets::embedded_assets());
   // The probe's own command, granted like the application's.
   config.permissions.commands.push_back("probe_result");
   auto result = qev::shell::run(config, handlers, [&](qev::shell::Shell& s) { shell = &s; });

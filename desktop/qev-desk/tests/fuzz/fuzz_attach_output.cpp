@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "update/attach_output.hpp"
 #include "core/text.hpp"
+#include "update/attach_output.hpp"
 
 // hdiutil attach listings as the update reads them: any bytes, lossy UTF-8.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

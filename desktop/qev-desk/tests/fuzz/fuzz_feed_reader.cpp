@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "update/feed_reader.hpp"
 #include "core/text.hpp"
+#include "update/feed_reader.hpp"
 
 // Feed bodies as curl hands them over: any bytes, made lossy UTF-8 first.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -56,11 +56,11 @@ WKContentWorld* bridge_world() {
 
 // The relay posts one JSON text; anything else (a number, an object, an
 // oversized text) is refused before it is copied.
-std::optional<app::PageCall> read_call(id body) {
+std::optional<model::PageCall> read_call(id body) {
   if (![body isKindOfClass:[NSString class]]) return std::nullopt;
   NSString* text = body;
-  if (text.length > app::kMaxCallBytes) return std::nullopt;
-  return app::read_page_call(to_std(text));
+  if (text.length > model::kMaxCallBytes) return std::nullopt;
+  return model::read_page_call(to_std(text));
 }
 
 // Main thread. The engine's record of the calling frame names the origin and
@@ -70,7 +70,7 @@ void on_call(CocoaShell& shell, WKScriptMessage* message, Reply reply) {
   auto responder = std::make_shared<PageReply>(shell.queue(), std::make_shared<ScriptReply>(reply));
   WKFrameInfo* frame = message.frameInfo;
   WKSecurityOrigin* origin = frame.securityOrigin;
-  std::optional<app::PageCall> call = read_call(message.body);
+  std::optional<model::PageCall> call = read_call(message.body);
   if (call) call->top = frame.isMainFrame;
   route_call(
       shell, std::move(call),

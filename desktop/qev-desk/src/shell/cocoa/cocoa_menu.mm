@@ -193,7 +193,7 @@ NSMenu* special_menu(CocoaShell& shell, const menu::Item& submenu) {
   return build_menu(submenu.label, submenu.items, true, shell.menu_target());
 }
 
-NSMenu* page_menu(CocoaShell& shell, const menu::Item& menu) {
+NSMenu* build_page_menu(CocoaShell& shell, const menu::Item& menu) {
   return build_menu(menu.label, menu.items, true, shell.menu_target());
 }
 

@@ -1,21 +1,22 @@
 #include "model/permissions.hpp"
 #include "model/window_geometry.hpp"
 #include "shell/cocoa/cocoa_shell.hpp"
-#include "shell/operations.hpp"
+#include "shell/operations/operations.hpp"
 
 namespace qev::shell::cocoa {
-namespace {
 
-app::Frame frame_of(NSRect rect) {
+model::Frame frame_of(NSRect rect) {
   return {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height};
 }
+
+namespace {
 
 // Pages see the screens' top-left coordinates: AppKit's start at the
 // bottom-left of the primary screen, the first one, with y growing upwards.
 WindowPosition top_left(NSRect rect) {
   NSScreen* primary = [NSScreen screens].firstObject;
-  app::Frame origin = primary ? frame_of(primary.frame) : app::Frame{};
-  app::Point point = app::top_left_position(origin, frame_of(rect));
+  model::Frame origin = primary ? frame_of(primary.frame) : model::Frame{};
+  model::Point point = model::top_left_position(origin, frame_of(rect));
   return {point.x, point.y};
 }
 
@@ -239,7 +240,7 @@ bool CocoaWindowControls::file_dialog(FileDialogKind kind, const std::string& ti
 
 namespace {
 
-app::AskingFrame asking(WKFrameInfo* frame) {
+model::AskingFrame asking(WKFrameInfo* frame) {
   return {origin_of(frame.securityOrigin), static_cast<bool>(frame.isMainFrame)};
 }
 

@@ -42,7 +42,7 @@ void finish(id<WKURLSchemeTask> task, const assets::Response& answer) {
   fields[@"Content-Length"] = to_ns(std::to_string(answer.body.size()));
   for (const auto& [name, value] : answer.headers) fields[to_ns(name)] = to_ns(value);
   NSURL* url = task.request.URL;
-  if (!url) url = [NSURL URLWithString:to_ns(app::kAppOrigin)];
+  if (!url) url = [NSURL URLWithString:to_ns(model::kAppOrigin)];
   NSHTTPURLResponse* response = [[NSHTTPURLResponse alloc] initWithURL:url
                                                             statusCode:answer.status
                                                            HTTPVersion:@"HTTP/1.1"
@@ -67,7 +67,7 @@ void on_request(CocoaShell& shell, id<WKURLSchemeTask> task) {
 
 void register_schemes(CocoaShell& shell, WKWebViewConfiguration* configuration) {
   [configuration setURLSchemeHandler:[[QEVSchemeHandler alloc] initWithShell:&shell]
-                        forURLScheme:to_ns(app::kAppScheme)];
+                        forURLScheme:to_ns(model::kAppScheme)];
 }
 
 }  // namespace qev::shell::cocoa

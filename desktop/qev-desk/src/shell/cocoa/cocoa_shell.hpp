@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/glass.hpp"
+#include "model/window_geometry.hpp"
 #include "shell/base_shell.hpp"
 
 NS_ASSUME_NONNULL_BEGIN
@@ -179,7 +180,7 @@ NSMenu* special_menu(CocoaShell& shell, const menu::Item& submenu);
 // A page's picture as an AppKit image `height` points high; nil when empty.
 NSImage* _Nullable ns_image(const image::Image& picture, CGFloat height, bool is_template);
 // A menu of a page menu's items, clicks as in the menu bar.
-NSMenu* page_menu(CocoaShell& shell, const menu::Item& menu);
+NSMenu* build_page_menu(CocoaShell& shell, const menu::Item& menu);
 // Pops a menu of `menu`'s items up over the web view and tracks it until it
 // closes; false without a window.
 bool popup_menu(CocoaShell& shell, const menu::Item& menu, std::optional<BaseShell::MenuPoint> at);
@@ -210,6 +211,8 @@ std::unique_ptr<glass::AppKit> make_appkit(NSWindow* window, NSView* content);
 // Text crossing between C++ and Foundation: UTF-8 both ways.
 NSString* to_ns(std::string_view text);
 std::string to_std(NSString* _Nullable text);
+// An AppKit rectangle as the window model reads it, in AppKit's coordinates.
+model::Frame frame_of(NSRect rect);
 
 }  // namespace qev::shell::cocoa
 

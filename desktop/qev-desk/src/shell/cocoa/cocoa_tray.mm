@@ -64,7 +64,7 @@ class StatusItem final : public NativeTray {
     button.title = look.title ? to_ns(*look.title) : @"";
     button.toolTip = look.tooltip ? to_ns(*look.tooltip) : nil;
     item_.visible = look.visible;
-    NSMenu* menu = look.menu ? page_menu(shell_, *look.menu) : nil;
+    NSMenu* menu = look.menu ? build_page_menu(shell_, *look.menu) : nil;
     item_.menu = look.menu_on_left_click ? menu : nil;
     right_click_menu_ = look.menu_on_left_click ? nil : menu;
   }

@@ -35,12 +35,12 @@ class ScriptReply final : public Delivery {
   JSCContext* context_;
 };
 
-std::optional<app::PageCall> read_call(JSCValue* value) {
+std::optional<model::PageCall> read_call(JSCValue* value) {
   if (!jsc_value_is_string(value)) return std::nullopt;
   char* raw = jsc_value_to_string(value);
   std::string text = raw ? raw : "";
   g_free(raw);
-  return app::read_page_call(text);
+  return model::read_page_call(text);
 }
 
 // Main thread. WebKitGTK names no frame with a script message: the origin is

@@ -1,7 +1,7 @@
 #include <gtk/gtkunixprint.h>
 
 #include "shell/gtk/gtk_shell.hpp"
-#include "shell/operations.hpp"
+#include "shell/operations/operations.hpp"
 
 namespace qev::shell::gtk {
 namespace {

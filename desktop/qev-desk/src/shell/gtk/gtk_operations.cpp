@@ -39,6 +39,11 @@ std::string GtkWindowControls::engine_version() {
          std::to_string(webkit_get_micro_version());
 }
 
+std::string GtkWindowControls::title() {
+  const char* title = gtk_window_get_title(shell_.window());
+  return title ? title : "";
+}
+
 Theme GtkWindowControls::theme() {
   gboolean prefer_dark = FALSE;
   char* name = nullptr;
@@ -53,6 +58,18 @@ WindowPosition GtkWindowControls::inner_position() {
   GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(shell_.window()));
   int x = 0, y = 0;
   if (window) gdk_window_get_origin(window, &x, &y);
+  return {double(x), double(y)};
+}
+
+WindowSize GtkWindowControls::inner_size() {
+  int width = 0, height = 0;
+  gtk_window_get_size(shell_.window(), &width, &height);
+  return {double(width), double(height)};
+}
+
+WindowPosition GtkWindowControls::outer_position() {
+  int x = 0, y = 0;
+  gtk_window_get_position(shell_.window(), &x, &y);
   return {double(x), double(y)};
 }
 
@@ -102,8 +119,24 @@ WindowPosition GtkWindowControls::cursor_position() {
   return {double(x), double(y)};
 }
 
+bool GtkWindowControls::focused() {
+  return gtk_window_is_active(shell_.window());
+}
+
+bool GtkWindowControls::maximized() {
+  return gtk_window_is_maximized(shell_.window());
+}
+
 bool GtkWindowControls::minimized() {
   return shell_.minimized();
+}
+
+bool GtkWindowControls::fullscreen() {
+  return shell_.fullscreen();
+}
+
+bool GtkWindowControls::visible() {
+  return gtk_widget_get_visible(GTK_WIDGET(shell_.window()));
 }
 
 // GTK keeps a window sensitive under a modal dialog; what holds it is a modal
@@ -144,6 +177,23 @@ bool GtkWindowControls::always_on_top() {
   return shell_.above();
 }
 
+void GtkWindowControls::start_dragging() {
+  GtkWindow* window = shell_.window();
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(window, 1, x, y, GDK_CURRENT_TIME);
+}
+
+void GtkWindowControls::toggle_maximize() {
+  GtkWindow* window = shell_.window();
+  if (gtk_window_is_maximized(window))
+    gtk_window_unmaximize(window);
+  else
+    gtk_window_maximize(window);
+}
+
 WindowPosition GtkWindowControls::webview_position() {
   GtkAllocation allocation{};
   gtk_widget_get_allocation(GTK_WIDGET(shell_.view()), &allocation);
@@ -167,56 +217,6 @@ void GtkWindowControls::toggle_devtools() {
     webkit_web_inspector_close(inspector);
   else
     webkit_web_inspector_show(inspector);
-}
-
-std::string GtkWindowControls::title() {
-  const char* title = gtk_window_get_title(shell_.window());
-  return title ? title : "";
-}
-
-WindowSize GtkWindowControls::inner_size() {
-  int width = 0, height = 0;
-  gtk_window_get_size(shell_.window(), &width, &height);
-  return {double(width), double(height)};
-}
-
-WindowPosition GtkWindowControls::outer_position() {
-  int x = 0, y = 0;
-  gtk_window_get_position(shell_.window(), &x, &y);
-  return {double(x), double(y)};
-}
-
-bool GtkWindowControls::focused() {
-  return gtk_window_is_active(shell_.window());
-}
-
-bool GtkWindowControls::maximized() {
-  return gtk_window_is_maximized(shell_.window());
-}
-
-bool GtkWindowControls::fullscreen() {
-  return shell_.fullscreen();
-}
-
-bool GtkWindowControls::visible() {
-  return gtk_widget_get_visible(GTK_WIDGET(shell_.window()));
-}
-
-void GtkWindowControls::start_dragging() {
-  GtkWindow* window = shell_.window();
-  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
-  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-  int x = 0, y = 0;
-  gdk_device_get_position(pointer, nullptr, &x, &y);
-  gtk_window_begin_move_drag(window, 1, x, y, GDK_CURRENT_TIME);
-}
-
-void GtkWindowControls::toggle_maximize() {
-  GtkWindow* window = shell_.window();
-  if (gtk_window_is_maximized(window))
-    gtk_window_unmaximize(window);
-  else
-    gtk_window_maximize(window);
 }
 
 bool GtkWindowControls::message_box(const MessageBox& box,

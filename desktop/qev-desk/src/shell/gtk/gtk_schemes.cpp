@@ -33,7 +33,7 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
 
 void register_schemes(GtkShell& shell, WebKitWebContext* context) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  std::string scheme(app::kAppScheme);
+  std::string scheme(model::kAppScheme);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), &on_request, &shell, nullptr);

@@ -74,7 +74,7 @@ void GtkShell::create_main_window() {
   g_object_unref(context);
   trace::startup_mark("web view created");
   apply_view_settings(webkit_web_view_get_settings(view_));
-  app::UnitRgba background = app::unit_rgba(def.background);
+  model::UnitRgba background = model::unit_rgba(def.background);
   GdkRGBA rgba{background.red, background.green, background.blue, background.alpha};
   webkit_web_view_set_background_color(view_, &rgba);
   gtk_box_pack_end(GTK_BOX(box_), GTK_WIDGET(view_), TRUE, TRUE, 0);
@@ -199,7 +199,7 @@ gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (uri && !app::allows_top_level(uri)) {
+    if (uri && !model::allows_top_level(uri)) {
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
@@ -220,8 +220,9 @@ gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
   SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
   const char* disposition =
       headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
-  if (app::shows_response(webkit_response_policy_decision_is_mime_type_supported(response_decision),
-                          disposition ? disposition : ""))
+  if (model::shows_response(
+          webkit_response_policy_decision_is_mime_type_supported(response_decision),
+          disposition ? disposition : ""))
     return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;

@@ -8,7 +8,7 @@
 #include "core/image.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/operation_error.hpp"
-#include "shell/tray_icon_folder.hpp"
+#include "shell/page/tray_icon_folder.hpp"
 
 namespace qev::shell::gtk {
 namespace {

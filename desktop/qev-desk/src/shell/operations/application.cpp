@@ -41,7 +41,7 @@ void add_application_operations(OperationTable& table) {
   table.emplace("app.identifier", fact([](const Config& c) { return json(c.identifier); }));
   // "app" from the Mac application package, null when run from a build folder.
   table.emplace("app.package_kind", answer_now([](OperationRequest&) {
-                  return host::running_bundled() ? json("app") : json();
+                  return core::running_bundled() ? json("app") : json();
                 }));
   table.emplace("app.shell_version", answer_now([](OperationRequest& r) {
                   return json(r.shell.window_controls().engine_version());

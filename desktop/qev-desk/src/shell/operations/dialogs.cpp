@@ -1,8 +1,8 @@
 #include "core/text.hpp"
 #include "model/dialog_request.hpp"
 #include "shell/base_shell.hpp"
-#include "shell/operations.hpp"
 #include "shell/operations/operation.hpp"
+#include "shell/operations/operations.hpp"
 
 namespace qev::shell {
 namespace {
@@ -17,7 +17,7 @@ Buttons buttons_named(const std::optional<std::string>& name) {
 
 // A message box answers null; a question or confirmation true for Yes/OK.
 void message(OperationRequest& request) {
-  app::DialogRequest asked = app::read_dialog_request(request.call.args);
+  model::DialogRequest asked = model::read_dialog_request(request.call.args);
   Buttons buttons = buttons_named(asked.buttons);
   const Config& config = request.shell.config();
   MessageBox box{bounded_dialog_text(asked.title.value_or(config.product_name)),
@@ -26,18 +26,18 @@ void message(OperationRequest& request) {
       box, [responder = request.responder, buttons](MessageBoxAnswer answer) {
         responder->resolve(buttons == Buttons::ok ? "null" : dump(answer.accepted));
       });
-  if (!shown) request.responder->reject(std::string(app::kDialogBusy));
+  if (!shown) request.responder->reject(std::string(model::kDialogBusy));
 }
 
 Operation file(FileDialogKind kind) {
   return [kind](OperationRequest& request) {
-    app::DialogRequest asked = app::read_dialog_request(request.call.args);
+    model::DialogRequest asked = model::read_dialog_request(request.call.args);
     bool shown = request.shell.window_controls().file_dialog(
         kind, bounded_dialog_text(asked.title.value_or("")),
         [responder = request.responder](std::optional<std::string> path) {
           responder->resolve(path ? dump(*path) : "null");
         });
-    if (!shown) request.responder->reject(std::string(app::kDialogBusy));
+    if (!shown) request.responder->reject(std::string(model::kDialogBusy));
   };
 }
 
@@ -84,7 +84,7 @@ void run_script_dialog(WindowControls& window, const Config& config, ScriptDialo
                      std::move(done));
 }
 
-void run_page_script_dialog(BaseShell& shell, const std::optional<app::AskingFrame>& asking,
+void run_page_script_dialog(BaseShell& shell, const std::optional<model::AskingFrame>& asking,
                             ScriptDialogKind kind, std::string message,
                             std::optional<std::string> default_text,
                             std::function<void(ScriptDialogAnswer)> done) {

@@ -1,6 +1,6 @@
 #include "shell/base_shell.hpp"
-#include "shell/operations.hpp"
 #include "shell/operations/operation.hpp"
+#include "shell/operations/operations.hpp"
 
 namespace qev::shell {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "core/image.hpp"
 #include "model/page_call.hpp"
-#include "shell/operation_args.hpp"
-#include "shell/page_listeners.hpp"
+#include "shell/operations/operation_args.hpp"
+#include "shell/page/page_listeners.hpp"
 #include "shell/shell.hpp"
 #include "shell/window_controls.hpp"
 
@@ -21,7 +21,7 @@ class BaseShell;
 // One shell operation call from an admitted page.
 struct OperationRequest {
   BaseShell& shell;
-  const app::PageCall& call;
+  const model::PageCall& call;
   const OperationArgs& args;
   std::shared_ptr<Responder> responder;
 

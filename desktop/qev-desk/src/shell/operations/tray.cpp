@@ -1,7 +1,7 @@
 #include "core/paths.hpp"
 #include "shell/base_shell.hpp"
-#include "shell/operations.hpp"
 #include "shell/operations/operation.hpp"
+#include "shell/operations/operations.hpp"
 
 namespace qev::shell {
 namespace {

@@ -116,7 +116,7 @@ TEST(EmbeddedAssets, RecordedHashIsThatOfThePagesOneInlineScript) {
   EXPECT_EQ(page->script_hashes[0], sha256_source(html.substr(open + 8, close - open - 8)));
   Response served =
       serve(embedded_assets(), "/index.html",
-            qev::app::content_security_policy(qev::app::PolicySources::from_build()), "NONCE1");
+            qev::model::content_security_policy(qev::model::PolicySources::from_build()), "NONCE1");
   EXPECT_EQ(served.body.find(kNoncePlaceholder), std::string::npos);
   EXPECT_NE(served.body.find("nonce=\"NONCE1\""), std::string::npos);
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-using namespace qev::app;
+using namespace qev::model;
 
 TEST(ContentPolicy, EightDirectivesInOrderWithTheDeploymentOrigins) {
   PolicySources sources{"http://127.0.0.2:*", "https://worker.example.test"};

@@ -4,7 +4,7 @@
 
 namespace {
 
-using qev::app::read_dialog_request;
+using qev::model::read_dialog_request;
 
 TEST(DialogRequest, ReadsMessageAndTitle) {
   auto request = read_dialog_request(R"({"message":"Replace it?","options":{"title":"Update"}})");

@@ -4,9 +4,9 @@
 
 namespace {
 
-using qev::app::AskingFrame;
-using qev::app::native_ui_voice;
-using qev::app::ShownFrames;
+using qev::model::AskingFrame;
+using qev::model::native_ui_voice;
+using qev::model::ShownFrames;
 
 constexpr const char* kDesk = "http://127.0.0.1:7480";
 constexpr const char* kOtherDesk = "http://localhost:7481";

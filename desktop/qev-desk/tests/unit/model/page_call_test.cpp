@@ -4,7 +4,7 @@
 
 namespace {
 
-using qev::app::read_page_call;
+using qev::model::read_page_call;
 
 TEST(PageCall, ReadsTheRelaysMessage) {
   auto call = read_page_call(
@@ -46,7 +46,7 @@ TEST(PageCall, ReadsTheGestureAndTheEndOfADocument) {
 
 TEST(PageCall, AnythingElseIsRefused) {
   std::string huge = R"({"origin":"null","name":"app_info","args":")" +
-                     std::string(qev::app::kMaxCallBytes, 'x') + "\"}";
+                     std::string(qev::model::kMaxCallBytes, 'x') + "\"}";
   for (std::string message :
        {std::string(""), std::string("null"), std::string("42"), std::string(R"(["host_status"])"),
         std::string(R"({"origin":"x","document":"d","top":true,"name":"host_status"})"),
@@ -65,9 +65,10 @@ TEST(PageCall, AnythingElseIsRefused) {
 }
 
 TEST(PageCall, AnswersCarryTheirKindAndValidJson) {
-  EXPECT_EQ(qev::app::result_answer(R"({"ok":true})"), R"(1{"ok":true})");
-  EXPECT_EQ(qev::app::rejection_answer("Command \"x\" not found"), R"(0"Command \"x\" not found")");
-  EXPECT_EQ(qev::app::rejection_answer("bad \xff byte"), "0\"bad \xEF\xBF\xBD byte\"");
+  EXPECT_EQ(qev::model::result_answer(R"({"ok":true})"), R"(1{"ok":true})");
+  EXPECT_EQ(qev::model::rejection_answer("Command \"x\" not found"),
+            R"(0"Command \"x\" not found")");
+  EXPECT_EQ(qev::model::rejection_answer("bad \xff byte"), "0\"bad \xEF\xBF\xBD byte\"");
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ TEST(WebPolicy, OnlyResponsesTheViewShowsInlineAreShown) {
       {false, "inline", false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(qev::app::shows_response(c.can_show, c.disposition), c.shown)
+    EXPECT_EQ(qev::model::shows_response(c.can_show, c.disposition), c.shown)
         << c.can_show << " '" << c.disposition << "'";
 }
 
@@ -35,7 +35,7 @@ TEST(WebPolicy, FilesAndScriptUrlsNeverShowAtTopLevel) {
       {"file:///tmp/drop.html", false},      {"FILE:///tmp/drop.html", false},
       {"javascript:alert(1)", false},        {" JavaScript :void(0)", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(qev::app::allows_top_level(c.url), c.allowed) << c.url;
+  for (const auto& c : cases) EXPECT_EQ(qev::model::allows_top_level(c.url), c.allowed) << c.url;
 }
 
 }  // namespace

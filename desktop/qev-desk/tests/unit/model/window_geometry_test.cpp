@@ -4,7 +4,7 @@
 
 namespace {
 
-using namespace qev::app;
+using namespace qev::model;
 
 TEST(WindowGeometry, TopLeftPlacementOnEachScreen) {
   struct Case {

@@ -6,10 +6,10 @@
 #include <string>
 #include <variant>
 
-#include "update/feed_reader.hpp"
-#include "update/feed_update.hpp"
 #include "core/process.hpp"
 #include "scratch.hpp"
+#include "update/feed_reader.hpp"
+#include "update/feed_update.hpp"
 #include "update/version.hpp"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_backend.hpp"
-#include "shell/operations.hpp"
+#include "shell/operations/operations.hpp"
 #include "test_config.hpp"
 
 namespace qev {
@@ -26,7 +26,7 @@ class ApplicationEventsTest : public ::testing::Test {
 
   std::string listen(std::string document, std::string_view event, int handler) {
     auto answers = std::make_shared<Answers>();
-    app::PageCall call{
+    model::PageCall call{
         "http://127.0.0.1:7480", "app.listen",
         R"({"event":")" + std::string(event) + R"(","handler":)" + std::to_string(handler) + "}",
         std::move(document), true};

@@ -171,14 +171,15 @@ TEST_F(BaseShellTest, NativeUiFollowsTheFramesShownAndSignInTheOrigin) {
   EXPECT_EQ(backend.native_ui_voice(), "");
   backend.document_started("ad", false, "http://127.0.0.9:7480", false);
   EXPECT_EQ(backend.native_ui_voice(), std::nullopt) << "a refused frame is shown";
-  EXPECT_EQ(backend.native_ui_voice(app::AskingFrame{"http://127.0.0.1:7480", true}), "")
+  EXPECT_EQ(backend.native_ui_voice(model::AskingFrame{"http://127.0.0.1:7480", true}), "")
       << "where the engine names the asking frame, it decides";
   backend.document_ended("ad");
   backend.document_started("cue", false, "http://localhost:7481", true);
   EXPECT_EQ(backend.native_ui_voice(), "http://127.0.0.1:7480 or http://localhost:7481");
   commit("http://127.0.0.9:7480/");
   backend.document_started("outsider", true, "http://127.0.0.9:7480", false);
-  EXPECT_EQ(backend.native_ui_voice(app::AskingFrame{"http://127.0.0.9:7480", true}), std::nullopt);
+  EXPECT_EQ(backend.native_ui_voice(model::AskingFrame{"http://127.0.0.9:7480", true}),
+            std::nullopt);
 
   EXPECT_FALSE(backend.admits_sign_in("http://127.0.0.9:7480"));
   EXPECT_FALSE(backend.admits_sign_in("null"));

@@ -1,4 +1,4 @@
-#include "shell/operation_args.hpp"
+#include "shell/operations/operation_args.hpp"
 
 #include <gtest/gtest.h>
 

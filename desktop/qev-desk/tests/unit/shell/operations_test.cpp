@@ -5,7 +5,7 @@
 
 #include "fake_backend.hpp"
 #include "model/dialog_request.hpp"
-#include "shell/operations.hpp"
+#include "shell/operations/operations.hpp"
 #include "test_config.hpp"
 
 namespace qev {
@@ -29,7 +29,8 @@ class OperationsTest : public ::testing::Test {
   void SetUp() override { backend.document_started("page", true); }
 
   void run(std::string_view name, std::string_view args = "{}") {
-    app::PageCall call{"http://127.0.0.1:7480", std::string(name), std::string(args), "page", true};
+    model::PageCall call{"http://127.0.0.1:7480", std::string(name), std::string(args), "page",
+                         true};
     shell::run_operation(backend, call, answers);
   }
 };
@@ -91,9 +92,9 @@ TEST_F(OperationsTest, ADialogWhileAnotherIsOpenIsRefusedAtOnce) {
   window.dialog_busy = true;
   for (auto name : {"dialog.message", "dialog.message", "dialog.open"})
     run(name, R"({"message":"x","options":{"buttons":"yes_no"}})");
-  EXPECT_THAT(answers->got, ElementsAre("refused: " + std::string(app::kDialogBusy),
-                                        "refused: " + std::string(app::kDialogBusy),
-                                        "refused: " + std::string(app::kDialogBusy)));
+  EXPECT_THAT(answers->got, ElementsAre("refused: " + std::string(model::kDialogBusy),
+                                        "refused: " + std::string(model::kDialogBusy),
+                                        "refused: " + std::string(model::kDialogBusy)));
 }
 
 TEST_F(OperationsTest, ThePagesOwnDialogs) {

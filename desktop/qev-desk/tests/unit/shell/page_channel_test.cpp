@@ -44,7 +44,7 @@ class PageChannelTest : public ::testing::Test {
     return std::make_shared<shell::PageReply>(
         backend.queue(), std::make_shared<RecordingDelivery>(&answers, &delivered_on));
   }
-  void route(std::optional<app::PageCall> call, std::string engine_origin) {
+  void route(std::optional<model::PageCall> call, std::string engine_origin) {
     shell::route_call(backend, std::move(call), std::move(engine_origin), reply());
   }
 };
@@ -63,19 +63,19 @@ TEST_F(PageChannelTest, TheEnginesOriginDecidesNeverTheMessages) {
            Case{"qev://localhost", "", refused},
        }) {
     answers.clear();
-    route(app::PageCall{c.message_origin, "app_info", "{}"}, c.engine_origin);
+    route(model::PageCall{c.message_origin, "app_info", "{}"}, c.engine_origin);
     EXPECT_THAT(answers, ElementsAre(c.answer)) << c.message_origin << " / " << c.engine_origin;
   }
 }
 
 TEST_F(PageChannelTest, CallsGoToTheOperationsTheCommandsOrNowhere) {
   route(std::nullopt, "http://127.0.0.1:7480");
-  route(app::PageCall{"", "app.name", ""}, "http://127.0.0.1:7480");
-  route(app::PageCall{"", "host_status", "{\"a\":1}"}, "http://127.0.0.1:7480");
+  route(model::PageCall{"", "app.name", ""}, "http://127.0.0.1:7480");
+  route(model::PageCall{"", "host_status", "{\"a\":1}"}, "http://127.0.0.1:7480");
   // A command the handler knows but the list does not grant never reaches it.
-  route(app::PageCall{"", "delete_shows", "{}"}, "http://127.0.0.1:7480");
+  route(model::PageCall{"", "delete_shows", "{}"}, "http://127.0.0.1:7480");
   knows_command = false;
-  route(app::PageCall{"", "host_status", ""}, "http://127.0.0.1:7480");
+  route(model::PageCall{"", "host_status", ""}, "http://127.0.0.1:7480");
   EXPECT_THAT(answers, ElementsAre("0\"Invalid call\"", "1\"KELVO Desk\"", "1{}",
                                    "0\"Command delete_shows not found\"",
                                    "0\"Command host_status not found\""));

@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "fake_backend.hpp"
-#include "shell/operations.hpp"
 #include "shell/operations/operation.hpp"
-#include "shell/page_listeners.hpp"
+#include "shell/operations/operations.hpp"
+#include "shell/page/page_listeners.hpp"
 #include "test_config.hpp"
 
 namespace qev {
@@ -42,7 +42,7 @@ class PageMenusTest : public ::testing::Test {
   json call(std::string_view name, const json& args = json::object(),
             const std::string& document = "page") {
     auto answer = std::make_shared<Answer>();
-    app::PageCall call{"http://127.0.0.1:7480", std::string(name), args.dump(), document, true};
+    model::PageCall call{"http://127.0.0.1:7480", std::string(name), args.dump(), document, true};
     call.gesture = gesture;
     shell::run_operation(backend, call, answer);
     EXPECT_FALSE(answer->refusal) << name << " " << args << ": " << answer->refusal.value_or("");
@@ -52,7 +52,7 @@ class PageMenusTest : public ::testing::Test {
   std::string refusal(std::string_view name, const json& args,
                       const std::string& document = "page") {
     auto answer = std::make_shared<Answer>();
-    app::PageCall call{"http://127.0.0.1:7480", std::string(name), args.dump(), document, true};
+    model::PageCall call{"http://127.0.0.1:7480", std::string(name), args.dump(), document, true};
     call.gesture = gesture;
     shell::run_operation(backend, call, answer);
     EXPECT_FALSE(answer->result) << name << " " << args << " answered " << *answer->result;
@@ -377,7 +377,7 @@ TEST_F(PageMenusTest, ALargeIconIsScaledOnceOffTheMainThread) {
 
   auto answer = std::make_shared<Answer>();
   json args{{"rid", open}, {"icon", icon}};
-  app::PageCall set{"http://127.0.0.1:7480", "menu.set_icon", args.dump(), "page", true};
+  model::PageCall set{"http://127.0.0.1:7480", "menu.set_icon", args.dump(), "page", true};
   shell::run_operation(backend, set, answer);
   EXPECT_FALSE(answer->result) << "answered once the icon is scaled";
   for (int i = 0; i < 500 && !answer->result && !answer->refusal; ++i) {

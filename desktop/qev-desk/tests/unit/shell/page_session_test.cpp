@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "fake_backend.hpp"
-#include "shell/operations.hpp"
-#include "shell/page_session.hpp"
+#include "shell/operations/operations.hpp"
+#include "shell/page/page_session.hpp"
 #include "test_config.hpp"
 
 namespace qev {
@@ -175,8 +175,8 @@ class PageEventsTest : public ::testing::Test {
   void SetUp() override { backend.main_window_created(); }
   void run(std::string_view document, bool top, std::string_view name, std::string_view args) {
     shell::run_operation(backend,
-                         app::PageCall{"http://127.0.0.1:7480", std::string(name),
-                                       std::string(args), std::string(document), top},
+                         model::PageCall{"http://127.0.0.1:7480", std::string(name),
+                                         std::string(args), std::string(document), top},
                          answers);
   }
 };

@@ -10,8 +10,8 @@
 
 #include "core/image.hpp"
 #include "fake_backend.hpp"
-#include "shell/operations.hpp"
-#include "shell/tray_icon_folder.hpp"
+#include "shell/operations/operations.hpp"
+#include "shell/page/tray_icon_folder.hpp"
 #include "test_config.hpp"
 
 namespace qev {
@@ -39,8 +39,8 @@ class TrayOperationsTest : public ::testing::Test {
   std::string run(std::string_view name, std::string_view args = "{}",
                   std::string document = "page") {
     auto answers = std::make_shared<Answers>();
-    app::PageCall call{"http://127.0.0.1:7480", std::string(name), std::string(args),
-                       std::move(document), true};
+    model::PageCall call{"http://127.0.0.1:7480", std::string(name), std::string(args),
+                         std::move(document), true};
     shell::run_operation(backend, call, answers);
     EXPECT_EQ(answers->got.size(), 1u) << name;
     return answers->got.empty() ? "" : answers->got.front();

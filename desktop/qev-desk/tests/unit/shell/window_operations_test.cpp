@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_backend.hpp"
-#include "shell/operations.hpp"
+#include "shell/operations/operations.hpp"
 #include "test_config.hpp"
 
 namespace qev {

@@ -4,5 +4,5 @@
 #include "core/bundle.hpp"
 
 int main() {
-  std::cout << qev::host::running_bundled() << "\n" << qev::host::dest_app() << "\n";
+  std::cout << qev::core::running_bundled() << "\n" << qev::core::dest_app() << "\n";
 }

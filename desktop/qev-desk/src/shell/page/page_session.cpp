@@ -1,4 +1,4 @@
-#include "shell/page_session.hpp"
+#include "shell/page/page_session.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -59,8 +59,8 @@ std::vector<std::string> PageSession::end_documents() {
   return ended;
 }
 
-app::ShownFrames PageSession::shown() const {
-  app::ShownFrames out{
+model::ShownFrames PageSession::shown() const {
+  model::ShownFrames out{
       top_origin_, top_admitted_, {}, refused_overflow_ || !refused_frames_.empty()};
   for (const Frame& frame : frames_) out.admitted_frame_origins.push_back(frame.origin);
   return out;

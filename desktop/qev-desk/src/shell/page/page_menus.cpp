@@ -1,4 +1,4 @@
-#include "shell/page_menus.hpp"
+#include "shell/page/page_menus.hpp"
 
 #include <algorithm>
 #include <set>

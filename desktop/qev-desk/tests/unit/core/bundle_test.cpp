@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace qev::host;
+using namespace qev::core;
 namespace fs = std::filesystem;
 
 TEST(Bundle, PackageFromTheExecutablePath) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "model/menu_model.hpp"
-#include "shell/page_resources.hpp"
+#include "shell/page/page_resources.hpp"
 
 namespace qev::shell {
 

@@ -1,4 +1,4 @@
-#include "shell/tray_icon_folder.hpp"
+#include "shell/page/tray_icon_folder.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "model/native_ui.hpp"
-#include "shell/page_listeners.hpp"
-#include "shell/page_resources.hpp"
+#include "shell/page/page_listeners.hpp"
+#include "shell/page/page_resources.hpp"
 
 namespace qev::shell {
 
@@ -39,7 +39,7 @@ class PageSession {
   const std::string& owner(const std::string& document) const;
   bool is_top(std::string_view document) const { return !top_.empty() && document == top_; }
   // The frames shown now, for the native UI a page may raise.
-  app::ShownFrames shown() const;
+  model::ShownFrames shown() const;
 
   PageResources& resources() { return resources_; }
   PageListeners& listeners() { return listeners_; }

@@ -1,4 +1,4 @@
-#include "shell/page_listeners.hpp"
+#include "shell/page/page_listeners.hpp"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

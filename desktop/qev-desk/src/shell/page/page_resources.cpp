@@ -1,4 +1,4 @@
-#include "shell/page_resources.hpp"
+#include "shell/page/page_resources.hpp"
 
 #include <algorithm>
 #include <vector>

@@ -29,7 +29,7 @@ std::string bounded_text(std::string_view text, std::size_t max_bytes);
 
 // Runs the shell operation an admitted page asked for, answering through
 // `responder`. Unknown names are "not found". Main thread.
-void run_operation(BaseShell& shell, const app::PageCall& call,
+void run_operation(BaseShell& shell, const model::PageCall& call,
                    std::shared_ptr<Responder> responder);
 
 // Every operation the shell offers, by name.
@@ -49,7 +49,7 @@ void run_script_dialog(WindowControls& window, const Config& config, ScriptDialo
 // A frame's script dialog as the frames shown allow it (BaseShell::
 // native_ui_voice): none for a refused origin, answered at once as dismissed;
 // the box titled with the asking origin when that is not the top page's.
-void run_page_script_dialog(BaseShell& shell, const std::optional<app::AskingFrame>& asking,
+void run_page_script_dialog(BaseShell& shell, const std::optional<model::AskingFrame>& asking,
                             ScriptDialogKind kind, std::string message,
                             std::optional<std::string> default_text,
                             std::function<void(ScriptDialogAnswer)> done);

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "shell/page_resources.hpp"
+#include "shell/page/page_resources.hpp"
+#include "shell/page/tray_icon_folder.hpp"
 #include "shell/tray_controls.hpp"
-#include "shell/tray_icon_folder.hpp"
 
 namespace qev::shell {
 

@@ -1,4 +1,4 @@
-#include "shell/page_trays.hpp"
+#include "shell/page/page_trays.hpp"
 
 #include <nlohmann/json.hpp>
 #include <utility>

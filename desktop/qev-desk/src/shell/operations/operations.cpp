@@ -1,4 +1,4 @@
-#include "shell/operations.hpp"
+#include "shell/operations/operations.hpp"
 
 #include "shell/base_shell.hpp"
 #include "shell/operations/operation.hpp"
@@ -32,7 +32,7 @@ std::vector<std::string> operation_names() {
   return names;
 }
 
-void run_operation(BaseShell& shell, const app::PageCall& call,
+void run_operation(BaseShell& shell, const model::PageCall& call,
                    std::shared_ptr<Responder> responder) {
   auto it = operations().find(call.name);
   if (it == operations().end()) {
