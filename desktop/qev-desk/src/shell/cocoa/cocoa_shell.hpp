@@ -159,7 +159,7 @@ class CocoaShell final : public BaseShell {
   // The scripts every page gets at document start, kept to add back when the
   // document-end scripts are replaced: WebKit removes user scripts only all
   // at once.
-  NSArray<WKUserScript*>* _Nullable page_scripts_ = nil;
+  NSArray<WKUserScript*>* page_scripts_ = @[];
   bool fullscreen_ = false;
   bool terminate_pending_ = false;
 };

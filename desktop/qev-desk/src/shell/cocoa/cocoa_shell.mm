@@ -339,7 +339,8 @@ void CocoaShell::load_now(const std::string& url) {
 void CocoaShell::set_document_end_scripts(const std::vector<std::string>& sources) {
   WKUserContentController* content = view_.configuration.userContentController;
   [content removeAllUserScripts];
-  for (WKUserScript* script in page_scripts_) [content addUserScript:script];
+  for (NSUInteger index = 0; index < page_scripts_.count; ++index)
+    [content addUserScript:page_scripts_[index]];
   for (const std::string& source : sources) {
     [content addUserScript:[[WKUserScript alloc]
                                  initWithSource:to_ns(source)
