@@ -91,8 +91,8 @@ void bench_feed() {
     auto start = Clock::now();
     auto loaded = load_feed(sources, tools);
     feed_runs.push_back(micros(Clock::now() - start));
-    if (!std::holds_alternative<FeedFile>(loaded)) {
-      std::printf("load_feed failed: %s\n", std::get<Failure>(loaded).message.c_str());
+    if (!loaded) {
+      std::printf("load_feed failed: %s\n", loaded.error().c_str());
       return;
     }
     start = Clock::now();
