@@ -96,7 +96,8 @@ void bench_feed() {
       return;
     }
     start = Clock::now();
-    qev::proc::run_capture({tools.curl, {"-fsSL", "--max-time", "8", url}});
+    // Only the time counts here, not what curl answers.
+    (void)qev::proc::run_capture({tools.curl, {"-fsSL", "--max-time", "8", url}});
     curl_runs.push_back(micros(Clock::now() - start));
   }
   double feed = percentile(feed_runs, 0.5), curl = percentile(curl_runs, 0.5);
