@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
   int runs = std::atoi(argv[1]);
   for (int i = 0; i < runs; ++i) {
     qev::host::HostState state;
-    if (auto failure = qev::host::ensure_host(state, settings)) {
-      std::cerr << *failure << "\n";
+    if (auto ready = qev::host::ensure_host(state, settings); !ready) {
+      std::cerr << ready.error() << "\n";
       return 1;
     }
     if (state.owned.with([](bool& owned) { return owned; }).value_or(true)) {

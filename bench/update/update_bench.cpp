@@ -91,12 +91,13 @@ void bench_feed() {
     auto start = Clock::now();
     auto loaded = load_feed(sources, tools);
     feed_runs.push_back(micros(Clock::now() - start));
-    if (!std::holds_alternative<FeedFile>(loaded)) {
-      std::printf("load_feed failed: %s\n", std::get<Failure>(loaded).message.c_str());
+    if (!loaded) {
+      std::printf("load_feed failed: %s\n", loaded.error().c_str());
       return;
     }
     start = Clock::now();
-    qev::proc::run_capture({tools.curl, {"-fsSL", "--max-time", "8", url}});
+    // Only the time counts here, not what curl answers.
+    (void)qev::proc::run_capture({tools.curl, {"-fsSL", "--max-time", "8", url}});
     curl_runs.push_back(micros(Clock::now() - start));
   }
   double feed = percentile(feed_runs, 0.5), curl = percentile(curl_runs, 0.5);

@@ -7,6 +7,7 @@
 
 #include "app/records.hpp"
 #include "core/guarded.hpp"
+#include "core/result.hpp"
 #include "core/single_instance.hpp"
 #include "host/host_state.hpp"
 #include "preflight/preflight.hpp"
@@ -29,7 +30,7 @@ struct PendingLaunch {
 // so that their ordering and messages can be tested without a Mac.
 struct Services {
   std::function<preflight::Report()> run_preflight;
-  std::function<std::optional<std::string>(host::HostState&)> ensure_host;
+  std::function<Result<void>(host::HostState&)> ensure_host;
   update::UpdateContext update;  // tools, identity, executable, feed sources
 };
 

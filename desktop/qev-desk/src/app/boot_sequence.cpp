@@ -41,8 +41,8 @@ void run_boot_sequence(const AppHandle& app) {
 
   auto* host = app->records.get<host::HostState>();
   if (host) {
-    if (auto error = app->services.ensure_host(*host)) {
-      set_status(*app, *error);
+    if (auto ready = app->services.ensure_host(*host); !ready) {
+      set_status(*app, ready.error());
       return;
     }
   }

@@ -23,10 +23,10 @@ using shell::Call;
 using Command = void (*)(const AppHandle&, const Call&);
 
 void answer(const Call& call, const update::CommandResult& result) {
-  if (result.ok)
-    call.responder->resolve(result.payload);
+  if (result)
+    call.responder->resolve(*result);
   else
-    call.responder->reject(result.payload);
+    call.responder->reject(result.error());
 }
 
 void app_info(const AppHandle& app, const Call& call) {
@@ -73,11 +73,11 @@ void relaunch_app(const AppHandle& app, const Call& call) {
                      {"-n", update::text_argument(core::dest_app(install.executable))}};
   open.stop_at_exit = true;
   auto started = proc::spawn(open);
-  if (auto* error = std::get_if<SysError>(&started)) {
-    call.responder->reject(error->text());
+  if (!started) {
+    call.responder->reject(started.error().text());
     return;
   }
-  proc::Child& opener = std::get<proc::Child>(started);
+  proc::Child& opener = *started;
   auto until = std::chrono::steady_clock::now() + kOpenHandOver;
   while (!opener.try_wait() && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -11,6 +11,8 @@ std::string describe(Refusal refusal, std::size_t announced) {
       return "The Brotli stream decodes to more than its announced " + size + ".";
     case Refusal::smaller_than_announced:
       return "The Brotli stream ends before its announced " + size + ".";
+    case Refusal::no_decoder:
+      return "The system cannot decode Brotli.";
   }
   return "The Brotli stream was refused.";
 }

@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "core/result.hpp"
 
 namespace qev::brotli {
 
@@ -12,6 +13,7 @@ enum class Refusal {
   damaged,                 // not a complete, valid Brotli stream (corrupt or cut short)
   larger_than_announced,   // decodes to more bytes than announced
   smaller_than_announced,  // ends before the announced size
+  no_decoder,              // the system could not start a decoder (out of memory)
 };
 
 // "The Brotli stream ...": a sentence naming the refusal and the announced size.
@@ -20,6 +22,6 @@ std::string describe(Refusal refusal, std::size_t announced);
 // Decodes a whole Brotli stream that must come to exactly `announced` bytes.
 // Never decodes past `announced` + 1 bytes. One file per platform: the
 // system's Compression library on the Mac, libbrotli elsewhere.
-std::variant<std::string, Refusal> decode(std::string_view stream, std::size_t announced);
+Result<std::string, Refusal> decode(std::string_view stream, std::size_t announced);
 
 }  // namespace qev::brotli

@@ -1,17 +1,16 @@
 #include <compression.h>
 
 #include <cstdint>
-#include <stdexcept>
 
 #include "core/brotli.hpp"
 
 namespace qev::brotli {
 
-std::variant<std::string, Refusal> decode(std::string_view stream, std::size_t announced) {
+Result<std::string, Refusal> decode(std::string_view stream, std::size_t announced) {
   compression_stream state;
   if (compression_stream_init(&state, COMPRESSION_STREAM_DECODE, COMPRESSION_BROTLI) !=
       COMPRESSION_STATUS_OK)
-    throw std::runtime_error("The system cannot decode Brotli.");
+    return Failure{Refusal::no_decoder};
   // One byte of room past the announced size shows a stream that decodes to more.
   std::string out(announced + 1, '\0');
   state.dst_ptr = reinterpret_cast<std::uint8_t*>(out.data());
@@ -29,9 +28,9 @@ std::variant<std::string, Refusal> decode(std::string_view stream, std::size_t a
   std::size_t produced = out.size() - state.dst_size;
   std::size_t unread = state.src_size;
   compression_stream_destroy(&state);
-  if (produced > announced) return Refusal::larger_than_announced;
-  if (status != COMPRESSION_STATUS_END || unread != 0) return Refusal::damaged;
-  if (produced < announced) return Refusal::smaller_than_announced;
+  if (produced > announced) return Failure{Refusal::larger_than_announced};
+  if (status != COMPRESSION_STATUS_END || unread != 0) return Failure{Refusal::damaged};
+  if (produced < announced) return Failure{Refusal::smaller_than_announced};
   out.resize(announced);
   return out;
 }

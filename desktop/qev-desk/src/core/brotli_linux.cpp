@@ -2,16 +2,15 @@
 
 #include <cstdint>
 #include <memory>
-#include <new>
 
 #include "core/brotli.hpp"
 
 namespace qev::brotli {
 
-std::variant<std::string, Refusal> decode(std::string_view stream, std::size_t announced) {
+Result<std::string, Refusal> decode(std::string_view stream, std::size_t announced) {
   std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> state(
       BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
-  if (!state) throw std::bad_alloc();
+  if (!state) return Failure{Refusal::no_decoder};
   // One byte of room past the announced size shows a stream that decodes to more.
   std::string out(announced + 1, '\0');
   std::size_t available_in = stream.size();
@@ -21,9 +20,10 @@ std::variant<std::string, Refusal> decode(std::string_view stream, std::size_t a
   BrotliDecoderResult result = BrotliDecoderDecompressStream(state.get(), &available_in, &next_in,
                                                              &available_out, &next_out, nullptr);
   std::size_t produced = out.size() - available_out;
-  if (produced > announced) return Refusal::larger_than_announced;
-  if (result != BROTLI_DECODER_RESULT_SUCCESS || available_in != 0) return Refusal::damaged;
-  if (produced < announced) return Refusal::smaller_than_announced;
+  if (produced > announced) return Failure{Refusal::larger_than_announced};
+  if (result != BROTLI_DECODER_RESULT_SUCCESS || available_in != 0)
+    return Failure{Refusal::damaged};
+  if (produced < announced) return Failure{Refusal::smaller_than_announced};
   out.resize(announced);
   return out;
 }

@@ -36,7 +36,7 @@ void run_listed_commands(std::map<std::uint64_t, Command> commands) {
     command.in = command.out = command.err = Stdio::null;
     command.stop_at_exit = false;
     auto started = spawn(command);
-    if (auto* child = std::get_if<Child>(&started)) running.push_back(std::move(*child));
+    if (started) running.push_back(std::move(started).value());
   }
   auto deadline = std::chrono::steady_clock::now() + kEndDeadline;
   for (Child& child : running) {

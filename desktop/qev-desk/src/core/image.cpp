@@ -62,7 +62,7 @@ Result<std::vector<std::uint8_t>> read_at_most(int fd, std::size_t size, const s
   while (got < size) {
     ssize_t n = ::read(fd, bytes.data() + got, size - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return "Cannot read image file " + path + ": " + SysError{errno}.text();
+    if (n < 0) return Failure{"Cannot read image file " + path + ": " + SysError{errno}.text()};
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
@@ -84,7 +84,7 @@ std::optional<std::string> size_refusal(std::uint64_t width, std::uint64_t heigh
 }
 
 Result<Image> blank(std::uint64_t width, std::uint64_t height, const Limits& limits) {
-  if (auto refusal = size_refusal(width, height, limits)) return *refusal;
+  if (auto refusal = size_refusal(width, height, limits)) return Failure{*refusal};
   return Image{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
                std::vector<std::uint8_t>(width * height * 4)};
 }
@@ -119,12 +119,12 @@ Image fit_within(const Image& source, std::uint32_t max_side) {
 
 Result<Image> from_rgba(std::vector<std::uint8_t> rgba, std::uint64_t width, std::uint64_t height,
                         const Limits& limits) {
-  if (auto refusal = size_refusal(width, height, limits)) return *refusal;
+  if (auto refusal = size_refusal(width, height, limits)) return Failure{*refusal};
   std::uint64_t needed = width * height * 4;
   if (rgba.size() != needed)
-    return "The RGBA data has " + std::to_string(rgba.size()) + " bytes, but a " +
-           std::to_string(width) + " × " + std::to_string(height) + " image needs " +
-           std::to_string(needed) + " (4 per pixel).";
+    return Failure{"The RGBA data has " + std::to_string(rgba.size()) + " bytes, but a " +
+                   std::to_string(width) + " × " + std::to_string(height) + " image needs " +
+                   std::to_string(needed) + " (4 per pixel)."};
   return Image{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
                std::move(rgba)};
 }
@@ -133,39 +133,39 @@ Result<Image> decode(std::span<const std::uint8_t> bytes, const Limits& limits) 
   // Structure first, alike on every platform: the decoders differ in what
   // damage they let through.
   if (starts_with(bytes, kPngSignature)) {
-    if (auto refusal = png_header_refusal(bytes, limits)) return *refusal;
-    if (auto damage = png_damage(bytes)) return *damage;
+    if (auto refusal = png_header_refusal(bytes, limits)) return Failure{*refusal};
+    if (auto damage = png_damage(bytes)) return Failure{*damage};
     return decode_png(bytes, limits);
   }
   if (starts_with(bytes, kJpegSignature)) {
-    if (auto damage = jpeg_damage(bytes)) return *damage;
+    if (auto damage = jpeg_damage(bytes)) return Failure{*damage};
     return decode_jpeg(bytes, limits);
   }
-  return std::string("Unsupported image format: only PNG and JPEG images can be read");
+  return Failure{"Unsupported image format: only PNG and JPEG images can be read"};
 }
 
 Result<Image> read_file(const std::string& path, const Limits& limits) {
-  if (path.empty()) return std::string("No image file path was given.");
+  if (path.empty()) return Failure{"No image file path was given."};
   // Looked at first so that a device, FIFO or socket is never opened; the
   // descriptor's own status below is what counts.
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0)
-    return "Cannot open image file " + path + ": " + SysError{errno}.text();
-  if (!S_ISREG(status.st_mode)) return "Not a regular file: " + path;
+    return Failure{"Cannot open image file " + path + ": " + SysError{errno}.text()};
+  if (!S_ISREG(status.st_mode)) return Failure{"Not a regular file: " + path};
   // Non-blocking: a FIFO swapped in meanwhile must not hold the call.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return "Cannot open image file " + path + ": " + SysError{errno}.text();
+  if (fd < 0) return Failure{"Cannot open image file " + path + ": " + SysError{errno}.text()};
   Descriptor file(fd);
   if (::fstat(file.get(), &status) != 0)
-    return "Cannot read image file " + path + ": " + SysError{errno}.text();
-  if (!S_ISREG(status.st_mode)) return "Not a regular file: " + path;
+    return Failure{"Cannot read image file " + path + ": " + SysError{errno}.text()};
+  if (!S_ISREG(status.st_mode)) return Failure{"Not a regular file: " + path};
   auto size = static_cast<std::uint64_t>(status.st_size);
   if (size > limits.max_file_bytes)
-    return "Image file too large: " + path + " is " + std::to_string(size) + " bytes, at most " +
-           describe_bytes(limits.max_file_bytes) + ".";
+    return Failure{"Image file too large: " + path + " is " + std::to_string(size) +
+                   " bytes, at most " + describe_bytes(limits.max_file_bytes) + "."};
   auto bytes = read_at_most(file.get(), static_cast<std::size_t>(size), path);
-  if (auto* error = std::get_if<std::string>(&bytes)) return *error;
-  return decode(std::get<std::vector<std::uint8_t>>(bytes), limits);
+  if (!bytes) return Failure{bytes.error()};
+  return decode(*bytes, limits);
 }
 
 }  // namespace qev::image

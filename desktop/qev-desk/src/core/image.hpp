@@ -4,8 +4,9 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <variant>
 #include <vector>
+
+#include "core/result.hpp"
 
 namespace qev::image {
 
@@ -20,9 +21,8 @@ struct Limits {
   std::uint64_t max_pixels = 4096ull * 4096ull;
 };
 
-// The value, or a sentence for the page saying what is wrong.
-template <class T>
-using Result = std::variant<T, std::string>;
+// Each maker below gives the image or a sentence for the page saying what is
+// wrong.
 
 // A transparent image.
 Result<Image> blank(std::uint64_t width, std::uint64_t height, const Limits& = {});

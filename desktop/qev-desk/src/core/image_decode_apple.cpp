@@ -4,7 +4,6 @@
 #include <ImageIO/ImageIO.h>
 
 #include <algorithm>
-#include <new>
 #include <optional>
 
 #include "core/image_decode.hpp"
@@ -28,8 +27,13 @@ class Owned {
   Ref ref_;
 };
 
-std::string damaged(const char* format) {
-  return std::string("The ") + format + " image is damaged or cut short.";
+Failure<std::string> damaged(const char* format) {
+  return {std::string("The ") + format + " image is damaged or cut short."};
+}
+
+// Core Foundation and Core Graphics return no object when memory runs out.
+Failure<std::string> out_of_memory(const char* format) {
+  return {std::string("Not enough memory to decode the ") + format + " image."};
 }
 
 std::optional<std::uint64_t> pixels_along(CFDictionaryRef properties, CFStringRef key) {
@@ -54,7 +58,7 @@ Result<Image> decode_with_image_io(std::span<const std::uint8_t> bytes, const Li
                                    const char* format) {
   Owned<CFDataRef> data(CFDataCreateWithBytesNoCopy(
       nullptr, bytes.data(), static_cast<CFIndex>(bytes.size()), kCFAllocatorNull));
-  if (!data.get()) throw std::bad_alloc();
+  if (!data.get()) return out_of_memory(format);
   Owned<CGImageSourceRef> source(CGImageSourceCreateWithData(data.get(), nullptr));
   if (!source.get()) return damaged(format);
   // The size comes from the header, before anything is decoded.
@@ -63,7 +67,7 @@ Result<Image> decode_with_image_io(std::span<const std::uint8_t> bytes, const Li
   auto width = pixels_along(properties.get(), kCGImagePropertyPixelWidth);
   auto height = pixels_along(properties.get(), kCGImagePropertyPixelHeight);
   if (!width || !height) return damaged(format);
-  if (auto refusal = size_refusal(*width, *height, limits)) return *refusal;
+  if (auto refusal = size_refusal(*width, *height, limits)) return Failure{*refusal};
 
   Owned<CGImageRef> picture(CGImageSourceCreateImageAtIndex(source.get(), 0, nullptr));
   if (!picture.get()) return damaged(format);
@@ -73,7 +77,7 @@ Result<Image> decode_with_image_io(std::span<const std::uint8_t> bytes, const Li
   Owned<CGContextRef> context(CGBitmapContextCreate(
       image.rgba.data(), image.width, image.height, 8, std::size_t{image.width} * 4, srgb.get(),
       static_cast<CGBitmapInfo>(kCGImageAlphaPremultipliedLast) | kCGBitmapByteOrder32Big));
-  if (!context.get()) throw std::bad_alloc();
+  if (!context.get()) return out_of_memory(format);
   CGRect area = {{0, 0}, {static_cast<CGFloat>(image.width), static_cast<CGFloat>(image.height)}};
   CGContextDrawImage(context.get(), area, picture.get());
   // The image decodes as it is drawn: only now does the source know whether

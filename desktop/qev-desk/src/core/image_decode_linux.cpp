@@ -19,8 +19,8 @@ namespace {
 
 constexpr std::size_t kMessageBytes = 200;
 
-std::string damaged(const char* format, const char* message) {
-  return std::string("The ") + format + " image is damaged: " + message + ".";
+Failure<std::string> damaged(const char* format, const char* message) {
+  return {std::string("The ") + format + " image is damaged: " + message + "."};
 }
 
 std::uint32_t max_side(const Limits& limits) {
@@ -197,7 +197,7 @@ Result<Image> decode_jpeg(std::span<const std::uint8_t> bytes, const Limits& lim
   if (!jpeg_read_header_info(&read, bytes.data(), bytes.size()))
     return damaged("JPEG", read.errors.message);
   if (auto refusal = size_refusal(read.info.image_width, read.info.image_height, limits))
-    return *refusal;
+    return Failure{*refusal};
   Image image{read.info.image_width, read.info.image_height, {}};
   image.rgba.resize(std::size_t{image.width} * image.height * 4);
   if (!jpeg_read_pixels(&read, image.rgba.data())) return damaged("JPEG", read.errors.message);

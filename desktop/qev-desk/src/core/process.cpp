@@ -237,11 +237,11 @@ std::string read_fd_to_end(int fd) {
   return out;
 }
 
-std::variant<Child, SysError> spawn(const Command& command) {
+Result<Child, SysError> spawn(const Command& command) {
   std::unique_lock<std::mutex> hold;
   if (command.stop_at_exit) {
     hold = detail::lock_listing();
-    if (detail::application_ending()) return SysError{ECANCELED};
+    if (detail::application_ending()) return Failure{SysError{ECANCELED}};
   }
   FileActions actions;
   int in_child = -1, out_child = -1, err_child = -1;
@@ -255,7 +255,7 @@ std::variant<Child, SysError> spawn(const Command& command) {
   if (in_parent == -2 || out_parent == -2 || err_parent == -2) {
     int error = errno;
     close_all();
-    return SysError{error};
+    return Failure{SysError{error}};
   }
   if (command.cwd) posix_spawn_file_actions_addchdir_np(actions.get(), command.cwd->c_str());
   SpawnAttributes attributes;
@@ -263,7 +263,7 @@ std::variant<Child, SysError> spawn(const Command& command) {
   if (prepared == 0) prepared = detail::close_others_in_child(*actions.get(), attributes.get());
   if (prepared != 0) {
     close_all();
-    return SysError{prepared};
+    return Failure{SysError{prepared}};
   }
 
   std::vector<std::string> argv_store{command.program};
@@ -292,7 +292,7 @@ std::variant<Child, SysError> spawn(const Command& command) {
   if (error != 0) {
     close_fd(out_parent);
     close_fd(err_parent);
-    return SysError{error};
+    return Failure{SysError{error}};
   }
   return Child(pid, out_parent, err_parent, command.stop_at_exit);
 }
@@ -326,16 +326,16 @@ bool ends_by(Child& child, const Deadline& deadline) {
 
 }  // namespace
 
-std::variant<Output, SysError> run_capture(Command command, std::size_t max_bytes,
-                                           std::optional<std::chrono::milliseconds> time_limit) {
+Result<Output, SysError> run_capture(Command command, std::size_t max_bytes,
+                                     std::optional<std::chrono::milliseconds> time_limit) {
   command.in = Stdio::null;
   command.out = Stdio::pipe;
   command.err = Stdio::pipe;
   Deadline deadline;
   if (time_limit) deadline = std::chrono::steady_clock::now() + *time_limit;
   auto spawned = spawn(command);
-  if (auto* error = std::get_if<SysError>(&spawned)) return *error;
-  Child& child = std::get<Child>(spawned);
+  if (!spawned) return Failure{spawned.error()};
+  Child& child = *spawned;
 
   Output output;
   pollfd fds[2] = {{child.stdout_fd(), POLLIN, 0}, {child.stderr_fd(), POLLIN, 0}};
@@ -372,10 +372,10 @@ std::variant<Output, SysError> run_capture(Command command, std::size_t max_byte
   return output;
 }
 
-std::variant<ExitStatus, SysError> run_wait(const Command& command) {
+Result<ExitStatus, SysError> run_wait(const Command& command) {
   auto spawned = spawn(command);
-  if (auto* error = std::get_if<SysError>(&spawned)) return *error;
-  return std::get<Child>(spawned).wait();
+  if (!spawned) return Failure{spawned.error()};
+  return spawned->wait();
 }
 
 }  // namespace qev::proc

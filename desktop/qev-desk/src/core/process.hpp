@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
+#include "core/result.hpp"
 #include "core/sys_error.hpp"
 
 namespace qev::proc {
@@ -62,7 +62,7 @@ class Child {
   void close_stderr();
 
  private:
-  friend std::variant<Child, SysError> spawn(const Command&);
+  friend Result<Child, SysError> spawn(const Command&);
   Child(pid_t pid, int out_fd, int err_fd, bool listed)
       : pid_(pid), out_fd_(out_fd), err_fd_(err_fd), listed_(listed) {}
   void close_fds();
@@ -75,7 +75,7 @@ class Child {
   std::optional<ExitStatus> status_;
 };
 
-std::variant<Child, SysError> spawn(const Command& command);
+Result<Child, SysError> spawn(const Command& command);
 
 struct Output {
   ExitStatus status;
@@ -88,12 +88,12 @@ struct Output {
 // Spawns with stdin null and stdout/stderr piped, reads both and waits. A
 // child that writes more than `max_bytes` to either stream, or has not closed
 // both by `time_limit`, is killed and reaped.
-std::variant<Output, SysError> run_capture(
+Result<Output, SysError> run_capture(
     Command command, std::size_t max_bytes = static_cast<std::size_t>(-1),
     std::optional<std::chrono::milliseconds> time_limit = std::nullopt);
 
 // Spawns and waits, streams as given in the command.
-std::variant<ExitStatus, SysError> run_wait(const Command& command);
+Result<ExitStatus, SysError> run_wait(const Command& command);
 
 std::string read_fd_to_end(int fd);
 

@@ -3,7 +3,8 @@
 #include <curl/curl.h>
 
 #include <memory>
-#include <variant>
+
+#include "core/result.hpp"
 
 namespace qev::host {
 namespace {
@@ -11,12 +12,12 @@ namespace {
 using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
 
 // The parsed URL, or the parser's description of what is wrong.
-std::variant<UrlHandle, std::string> parse(std::string_view url) {
+Result<UrlHandle> parse(std::string_view url) {
   UrlHandle handle(curl_url(), curl_url_cleanup);
-  if (!handle) return std::string(curl_url_strerror(CURLUE_OUT_OF_MEMORY));
+  if (!handle) return Failure{curl_url_strerror(CURLUE_OUT_OF_MEMORY)};
   std::string text(url);
   CURLUcode code = curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0);
-  if (code != CURLUE_OK) return std::string(curl_url_strerror(code));
+  if (code != CURLUE_OK) return Failure{curl_url_strerror(code)};
   return handle;
 }
 
@@ -28,15 +29,15 @@ std::string desk_url(std::string_view base) {
 
 std::optional<std::string> url_problem(std::string_view url) {
   auto parsed = parse(url);
-  if (auto* problem = std::get_if<std::string>(&parsed)) return *problem;
+  if (!parsed) return parsed.error();
   return std::nullopt;
 }
 
 std::optional<std::string> http_url_problem(std::string_view url) {
   auto parsed = parse(url);
-  if (auto* problem = std::get_if<std::string>(&parsed)) return *problem;
+  if (!parsed) return parsed.error();
   char* scheme = nullptr;
-  CURLUcode code = curl_url_get(std::get<UrlHandle>(parsed).get(), CURLUPART_SCHEME, &scheme, 0);
+  CURLUcode code = curl_url_get(parsed->get(), CURLUPART_SCHEME, &scheme, 0);
   if (code != CURLUE_OK) return std::string(curl_url_strerror(code));
   std::string name(scheme);
   curl_free(scheme);

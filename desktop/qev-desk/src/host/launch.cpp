@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <system_error>
 #include <thread>
-#include <variant>
 
 #include "core/guarded.hpp"
 #include "core/text.hpp"
@@ -25,19 +24,16 @@ constexpr std::size_t kKeptErrorBytes = 4 * kKeptErrorChars;
 // started may still hold the pipe open.
 constexpr std::chrono::milliseconds kCollectDeadline{2000};
 
-using Outcome = std::optional<std::string>;
-constexpr std::nullopt_t kSuccess = std::nullopt;
-
 bool set_owned(HostState& state, bool value) {
   return state.owned.with([&](bool& owned) { owned = value; });
 }
 
-Outcome use_remote(HostState& state, const std::string& candidate) {
+Result<void> use_remote(HostState& state, const std::string& candidate) {
   state.base_url.with(
       [&](std::string& url) { url = std::string(text::trim_trailing_slashes(candidate)); });
   if (auto port = candidate_port(candidate)) state.port.with([&](std::uint16_t& p) { p = *port; });
-  if (!set_owned(state, false)) return kPoisonedLock;
-  return kSuccess;
+  if (!set_owned(state, false)) return Failure{kPoisonedLock};
+  return {};
 }
 
 enum class Decision { reuse, start };
@@ -75,7 +71,7 @@ bool has_metadata(const std::string& path) {
 
 // Kills the host that did not come up, reaps it so no zombie stays behind,
 // and keeps the start of its error output.
-Outcome give_up(proc::Child& child, ErrorTap& errors, const std::string& base) {
+Result<void> give_up(proc::Child& child, ErrorTap& errors, const std::string& base) {
   child.kill();
   child.wait();
   std::string bytes = errors.first_bytes(kCollectDeadline);
@@ -83,7 +79,7 @@ Outcome give_up(proc::Child& child, ErrorTap& errors, const std::string& base) {
   std::string_view kept = text::is_valid_utf8(readable)
                               ? text::first_chars(readable, kKeptErrorChars)
                               : std::string_view{};
-  return "Host spawned but /login did not answer on " + base + ". " + std::string(kept);
+  return Failure{"Host spawned but /login did not answer on " + base + ". " + std::string(kept)};
 }
 
 void stop(proc::Child& child) {
@@ -93,21 +89,21 @@ void stop(proc::Child& child) {
 
 // The started host answered: the application owns it from now on. When the
 // state cannot record that, the host is stopped, as nothing could stop it later.
-Outcome keep(HostState& state, proc::Child child) {
+Result<void> keep(HostState& state, proc::Child child) {
   bool stored =
       state.child.with([&](std::optional<proc::Child>& slot) { slot = std::move(child); });
   if (!stored) {
     stop(child);
-    return kPoisonedLock;
+    return Failure{kPoisonedLock};
   }
   if (!set_owned(state, true)) {
     state.child.with([](std::optional<proc::Child>& slot) {
       if (slot) stop(*slot);
       slot.reset();
     });
-    return kPoisonedLock;
+    return Failure{kPoisonedLock};
   }
-  return kSuccess;
+  return {};
 }
 
 // Probes until the host answers, ends, or the wait (pauses × pause, measured
@@ -123,13 +119,14 @@ bool answered_in_time(const LaunchSettings& settings, proc::Child& child, const 
   }
 }
 
-Outcome start_host(HostState& state, const LaunchSettings& settings, std::uint16_t port) {
+Result<void> start_host(HostState& state, const LaunchSettings& settings, std::uint16_t port) {
   std::string root = repository_root(settings.project_dir);
   std::string node = find_executable("node", settings.path, settings.home).value_or("node");
   std::string program = (std::filesystem::path(root) / "host/server.mjs").string();
-  if (!is_regular_file(program)) return "host missing at " + program;
+  if (!is_regular_file(program)) return Failure{"host missing at " + program};
   if (!has_metadata(node) && std::filesystem::path(node).filename() == "node")
-    return "Node.js is not on PATH. The portable app bundles Node; this is the repo-dev path.";
+    return Failure{
+        "Node.js is not on PATH. The portable app bundles Node; this is the repo-dev path."};
 
   proc::Command command{node, {program}};
   command.cwd = root;
@@ -142,9 +139,8 @@ Outcome start_host(HostState& state, const LaunchSettings& settings, std::uint16
   command.err = proc::Stdio::pipe;
   command.stop_at_exit = true;
   auto spawned = proc::spawn(command);
-  if (auto* error = std::get_if<SysError>(&spawned))
-    return "failed to spawn host via " + node + ": " + error->text();
-  proc::Child& child = std::get<proc::Child>(spawned);
+  if (!spawned) return Failure{"failed to spawn host via " + node + ": " + spawned.error().text()};
+  proc::Child& child = *spawned;
   auto errors = ErrorTap::start(child, kKeptErrorBytes + 1);
 
   std::string base = state.base();
@@ -167,20 +163,20 @@ std::optional<std::uint16_t> candidate_port(std::string_view candidate) {
   return text::parse_u16(colon == std::string_view::npos ? candidate : candidate.substr(colon + 1));
 }
 
-std::optional<std::string> ensure_host(HostState& state, const LaunchSettings& settings) {
+Result<void> ensure_host(HostState& state, const LaunchSettings& settings) {
   bool bundled = core::running_bundled(settings.executable);
   for (const std::string& candidate : remote_candidates(settings))
     if (login_ok(settings.curl, candidate)) return use_remote(state, candidate);
   if (bundled)
-    return "Office Mini desk is not answering. The host lives on the Mini — this Mac is glass "
-           "only.";
+    return Failure{
+        "Office Mini desk is not answering. The host lives on the Mini — this Mac is glass only."};
 
   auto choice = scan_local_ports(settings);
-  if (!choice) return "ports 7480–7489 are busy with other processes";
+  if (!choice) return Failure{"ports 7480–7489 are busy with other processes"};
   state.set_live(choice->port);
   if (choice->decision == Decision::reuse) {
-    if (!set_owned(state, false)) return kPoisonedLock;
-    return kSuccess;
+    if (!set_owned(state, false)) return Failure{kPoisonedLock};
+    return {};
   }
   return start_host(state, settings, choice->port);
 }

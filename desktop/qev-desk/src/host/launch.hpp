@@ -10,6 +10,7 @@
 #include "core/build_settings.hpp"
 #include "core/bundle.hpp"
 #include "core/home.hpp"
+#include "core/result.hpp"
 #include "host/host_state.hpp"
 #include "host/loopback.hpp"
 
@@ -45,9 +46,8 @@ std::optional<std::uint16_t> candidate_port(std::string_view candidate);
 
 // Finds a desk host that answers: a remote one, else (not from a package) one
 // on the first suitable local port 7480–7489, reused or started from the
-// repository. Records it in the state. Returns the failure message, or
-// nullopt on success. Blocks for the whole decision.
-std::optional<std::string> ensure_host(HostState& state,
-                                       const LaunchSettings& settings = LaunchSettings{});
+// repository. Records it in the state, or fails with the message for the
+// status line. Blocks for the whole decision.
+Result<void> ensure_host(HostState& state, const LaunchSettings& settings = LaunchSettings{});
 
 }  // namespace qev::host

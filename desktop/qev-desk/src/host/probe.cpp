@@ -1,7 +1,5 @@
 #include "host/probe.hpp"
 
-#include <variant>
-
 #include "core/process.hpp"
 #include "core/text.hpp"
 #include "host/desk_address.hpp"
@@ -14,8 +12,7 @@ bool login_ok(const std::string& curl, std::string_view base) {
   proc::Command command{curl, {"-fsS", "-o", "/dev/null", "--max-time", "6", "--", url}};
   command.stop_at_exit = true;
   auto result = proc::run_wait(command);
-  auto* status = std::get_if<proc::ExitStatus>(&result);
-  return status && status->success();
+  return result && result->success();
 }
 
 }  // namespace qev::host

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_text.hpp"
 #include "host/shared_probe.hpp"
 
 namespace qev::host {
@@ -18,7 +19,7 @@ void host_status(HostState& state, const std::string& curl,
         {"ownedByApp", owned},
         {"base", base},
         {"message", up ? "Desk host is up." : "Desk host is not answering."}};
-    answer(status.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    answer(json_text(status));
   };
   join_login_probe(curl, base, std::move(settle), run);
 }

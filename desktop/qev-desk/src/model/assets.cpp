@@ -1,7 +1,6 @@
 #include "model/assets.hpp"
 
 #include <stdexcept>
-#include <variant>
 
 #include "core/base64.hpp"
 #include "core/brotli.hpp"
@@ -18,7 +17,7 @@ const EmbeddedAsset* find(const std::vector<EmbeddedAsset>& table, std::string_v
 
 namespace {
 
-std::variant<std::string, brotli::Refusal> decode(const EmbeddedAsset& asset) {
+Result<std::string, brotli::Refusal> decode(const EmbeddedAsset& asset) {
   std::string_view stream(reinterpret_cast<const char*>(asset.begin),
                           static_cast<std::size_t>(asset.end - asset.begin));
   return brotli::decode(stream, asset.original_size);
@@ -28,8 +27,8 @@ std::variant<std::string, brotli::Refusal> decode(const EmbeddedAsset& asset) {
 
 std::optional<std::string> decompress(const EmbeddedAsset& asset) {
   auto decoded = decode(asset);
-  if (auto* bytes = std::get_if<std::string>(&decoded)) return std::move(*bytes);
-  return std::nullopt;
+  if (!decoded) return std::nullopt;
+  return std::move(decoded).value();
 }
 
 std::string fresh_nonce() {
@@ -44,14 +43,14 @@ Response serve(const std::vector<EmbeddedAsset>& table, std::string_view path,
   const EmbeddedAsset* asset = find(table, path);
   if (!asset) return {404, "text/plain; charset=utf-8", "Not found", {}};
   auto decoded = decode(*asset);
-  if (auto* refusal = std::get_if<brotli::Refusal>(&decoded))
+  if (!decoded)
     return {500,
             "text/plain; charset=utf-8",
             "The embedded " + std::string(path) + " cannot be read. " +
-                brotli::describe(*refusal, asset->original_size),
+                brotli::describe(decoded.error(), asset->original_size),
             {}};
 
-  Response response{200, std::string(asset->mime), std::move(std::get<std::string>(decoded)), {}};
+  Response response{200, std::string(asset->mime), std::move(decoded).value(), {}};
   if (asset->mime.starts_with("text/html")) {
     for (std::size_t at = response.body.find(kNoncePlaceholder); at != std::string::npos;
          at = response.body.find(kNoncePlaceholder, at + nonce.size()))

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_text.hpp"
+
 namespace qev::model {
 
 std::optional<PageCall> read_page_call(std::string_view message) {
@@ -48,8 +50,7 @@ std::string result_answer(std::string_view result_json) {
 }
 
 std::string rejection_answer(std::string_view message) {
-  return "0" + nlohmann::json(std::string(message))
-                   .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return "0" + json_string(message);
 }
 
 }  // namespace qev::model

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <limits>
 #include <system_error>
-#include <variant>
 
 #include "core/process.hpp"
 #include "core/text.hpp"
@@ -22,9 +21,8 @@ std::optional<std::string> tool_output(std::string name, std::vector<std::string
   proc::Command command{std::move(name), std::move(args)};
   command.stop_at_exit = true;
   auto result = proc::run_capture(command, static_cast<std::size_t>(-1), limit);
-  auto* output = std::get_if<proc::Output>(&result);
-  if (!output || output->timed_out) return std::nullopt;
-  return std::move(output->out);
+  if (!result || result->timed_out) return std::nullopt;
+  return std::move(result->out);
 }
 
 bool write_all(int fd, std::string_view bytes) {

@@ -1,5 +1,7 @@
 #include "preflight/report.hpp"
 
+#include "core/json_text.hpp"
+
 namespace qev::preflight {
 
 nlohmann::ordered_json to_json_value(const Report& report) {
@@ -19,7 +21,7 @@ nlohmann::ordered_json to_json_value(const Report& report) {
 }
 
 std::string to_json(const Report& report) {
-  return to_json_value(report).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return json_text(to_json_value(report));
 }
 
 }  // namespace qev::preflight

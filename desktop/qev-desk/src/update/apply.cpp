@@ -37,24 +37,23 @@ bool names_a_package(const std::string& path) {
   return name && text::is_valid_utf8(*name) && name->ends_with(".app");
 }
 
-Outcome<std::string> identifier_of(const std::string& package, const Tools& tools) {
+Result<std::string> identifier_of(const std::string& package, const Tools& tools) {
   std::string plist = (fs::path(package) / "Contents/Info.plist").string();
   auto run = proc::run_capture(
       tool_command(tools.defaults, {"read", text_argument(plist), "CFBundleIdentifier"}));
-  if (auto* error = std::get_if<SysError>(&run)) return Failure{error->text()};
-  auto& output = std::get<proc::Output>(run);
-  if (!output.status.success()) return Failure{kNoIdentifier};
-  return std::string(text::trim(text::lossy_utf8(output.out)));
+  if (!run) return Failure{run.error().text()};
+  if (!run->status.success()) return Failure{kNoIdentifier};
+  return std::string(text::trim(text::lossy_utf8(run->out)));
 }
 
 }  // namespace
 
-Outcome<std::string> apply_src_app(const std::string& package_path, const InstallContext& context) {
+Result<std::string> apply_src_app(const std::string& package_path, const InstallContext& context) {
   if (!names_a_package(package_path)) return Failure{kNotAPackage};
 
   auto identifier = identifier_of(package_path, context.tools);
-  if (auto* failure = std::get_if<Failure>(&identifier)) return *failure;
-  const std::string& theirs = std::get<std::string>(identifier);
+  if (!identifier) return Failure{identifier.error()};
+  const std::string& theirs = *identifier;
   if (theirs != context.identifier)
     return Failure{"That app is " + theirs + ", not " + context.identifier +
                    ". Refusing to replace KELVO Desk."};
@@ -71,8 +70,8 @@ Outcome<std::string> apply_src_app(const std::string& package_path, const Instal
 
   auto copy = proc::run_wait(
       tool_command(context.tools.ditto, {text_argument(package_path), text_argument(destination)}));
-  if (auto* error = std::get_if<SysError>(&copy)) return Failure{"ditto: " + error->text()};
-  if (!std::get<proc::ExitStatus>(copy).success()) return Failure{kCopyFailed};
+  if (!copy) return Failure{"ditto: " + copy.error().text()};
+  if (!copy->success()) return Failure{kCopyFailed};
   return destination;
 }
 

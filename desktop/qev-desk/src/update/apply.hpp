@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "core/result.hpp"
 #include "update/context.hpp"
-#include "update/outcome.hpp"
 
 namespace qev::update {
 
@@ -11,6 +11,6 @@ namespace qev::update {
 // its identifier, its signature and team) and copies it over the install
 // destination. Returns the install destination, or the refusal or failure
 // message. Nothing is written before every check has passed.
-Outcome<std::string> apply_src_app(const std::string& package_path, const InstallContext& context);
+Result<std::string> apply_src_app(const std::string& package_path, const InstallContext& context);
 
 }  // namespace qev::update

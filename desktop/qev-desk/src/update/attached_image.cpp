@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <variant>
 
 #include "core/process.hpp"
 #include "core/text.hpp"
@@ -74,13 +73,11 @@ void detach_left_attached(const std::string& hdiutil, const std::string& record_
     return;
   }
   auto info = proc::run_capture(tool_command(hdiutil, {"info"}), kLongestInfo);
-  auto* listing = std::get_if<proc::Output>(&info);
-  if (!listing || !listing->status.success()) return;
-  if (listed_as_attached(text::lossy_utf8(listing->out), *image)) {
+  if (!info || !info->status.success()) return;
+  if (listed_as_attached(text::lossy_utf8(info->out), *image)) {
     auto detach =
         proc::run_wait(tool_command(hdiutil, {"detach", "-quiet", text_argument(image->device)}));
-    auto* status = std::get_if<proc::ExitStatus>(&detach);
-    if (!status || !status->success()) return;
+    if (!detach || !detach->success()) return;
   }
   ::unlink(record_path.c_str());
 }

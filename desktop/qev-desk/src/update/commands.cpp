@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/bundle.hpp"
+#include "core/json_text.hpp"
 #include "core/sys_error.hpp"
 #include "core/text.hpp"
 #include "update/apply.hpp"
@@ -14,18 +15,14 @@ namespace qev::update {
 namespace {
 
 CommandResult rejection_for(JobGate gate) {
-  return CommandResult::rejection(gate == JobGate::lock_broken ? kPoisonedLock : kAlreadyRunning);
-}
-
-std::string json_string(const std::string& text) {
-  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return Failure{gate == JobGate::lock_broken ? kPoisonedLock : kAlreadyRunning};
 }
 
 }  // namespace
 
 CommandResult start_feed_update(std::shared_ptr<UpdateState> state, UpdateContext context) {
   if (!core::running_bundled(context.install.executable))
-    return CommandResult::rejection("Update Now only works in the Mac app, not the browser desk.");
+    return Failure{"Update Now only works in the Mac app, not the browser desk."};
   // The running test and the reset in one take, so two calls cannot both start.
   if (JobGate gate = start_job(*state, "starting", 4); gate != JobGate::free)
     return rejection_for(gate);
@@ -38,35 +35,33 @@ CommandResult start_feed_update(std::shared_ptr<UpdateState> state, UpdateContex
     // Without its thread the job would stay "running" for good and block every later one.
     std::string message = "Could not start the update: " + SysError{error.code().value()}.text();
     job_fail(*state, message);
-    return CommandResult::rejection(message);
+    return Failure{message};
   }
-  return CommandResult::result(update_job_status(*state));
+  return update_job_status(*state);
 }
 
 CommandResult install_app_from_disk(UpdateState& state, const InstallContext& context,
                                     const FolderPicker& pick) {
   if (!core::running_bundled(context.executable))
-    return CommandResult::rejection(
-        "Install from file only works in the Mac app, not the browser desk.");
+    return Failure{"Install from file only works in the Mac app, not the browser desk."};
   if (JobGate gate = running_test(state); gate != JobGate::free) return rejection_for(gate);
 
   std::optional<std::string> chosen = pick();
-  if (!chosen || chosen->empty()) return CommandResult::rejection("No app chosen.");
+  if (!chosen || chosen->empty()) return Failure{"No app chosen."};
 
   // A feed update may have started while the picker was open; it keeps the job.
   // A broken lock only skips the reset: the install goes on unrecorded.
   if (start_job(state, "install", 86) == JobGate::running) return rejection_for(JobGate::running);
 
   auto installed = apply_src_app(*chosen, context);
-  if (auto* failure = std::get_if<Failure>(&installed)) {
-    job_fail(state, failure->message);
-    return CommandResult::rejection(failure->message);
+  if (!installed) {
+    job_fail(state, installed.error());
+    return Failure{installed.error()};
   }
-  std::string destination = text::lossy_utf8(std::get<std::string>(installed));
+  std::string destination = text::lossy_utf8(*installed);
   job_push(state, "done", 100, "Installed over " + destination + ". Relaunch to run it.");
   job_ok(state);
-  return CommandResult::result(
-      json_string("Installed over " + destination + ". Relaunch to run the new build."));
+  return json_string("Installed over " + destination + ". Relaunch to run the new build.");
 }
 
 }  // namespace qev::update

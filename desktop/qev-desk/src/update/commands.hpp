@@ -5,21 +5,16 @@
 #include <optional>
 #include <string>
 
+#include "core/result.hpp"
 #include "update/context.hpp"
 #include "update/job.hpp"
 
 namespace qev::update {
 
 // The answer of a page command: a result or a rejection.
-struct CommandResult {
-  bool ok = false;
-  // ok: the result as compact JSON. Otherwise: the rejection message as plain
-  // text, to be sent as a JSON string.
-  std::string payload;
-
-  static CommandResult result(std::string json) { return {true, std::move(json)}; }
-  static CommandResult rejection(std::string message) { return {false, std::move(message)}; }
-};
+// The answer as compact JSON, or the rejection message as plain text (sent
+// to the page as a JSON string).
+using CommandResult = Result<std::string>;
 
 // Runs the update on a thread of its own and answers the job status taken just
 // after it started. Rejects outside an application package and while a job

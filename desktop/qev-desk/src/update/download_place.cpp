@@ -57,16 +57,16 @@ std::string download_path(const std::string& folder, std::string_view version) {
   return (fs::path(folder) / ("KELVO-Desk_" + std::string(version) + "_aarch64.dmg")).string();
 }
 
-std::variant<DownloadPlace, SysError> make_download_place(const std::string& temp_folder,
-                                                          std::string_view version) {
+Result<DownloadPlace, SysError> make_download_place(const std::string& temp_folder,
+                                                    std::string_view version) {
   std::string folder_template = (fs::path(temp_folder) / kJobFolderPrefix).string() + "XXXXXX";
-  if (!::mkdtemp(folder_template.data())) return SysError{errno};
+  if (!::mkdtemp(folder_template.data())) return Failure{SysError{errno}};
   DownloadPlace place{folder_template, download_path(folder_template, version)};
   int fd = ::open(place.image.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     int error = errno;
     ::rmdir(place.folder.c_str());
-    return SysError{error};
+    return Failure{SysError{error}};
   }
   ::close(fd);
   return place;

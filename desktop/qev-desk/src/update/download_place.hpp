@@ -2,8 +2,8 @@
 
 #include <string>
 #include <string_view>
-#include <variant>
 
+#include "core/result.hpp"
 #include "core/sys_error.hpp"
 
 namespace qev::update {
@@ -21,8 +21,8 @@ std::string download_path(const std::string& folder, std::string_view version);
 
 // Makes the folder and creates the empty image file in it, exclusively and
 // never through a link.
-std::variant<DownloadPlace, SysError> make_download_place(const std::string& temp_folder,
-                                                          std::string_view version);
+Result<DownloadPlace, SysError> make_download_place(const std::string& temp_folder,
+                                                    std::string_view version);
 
 // Removes what earlier jobs left in the temporary folder, their folders and
 // the downloads of older builds, whatever each is now (file, folder, or link,

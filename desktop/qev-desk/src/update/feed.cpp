@@ -14,15 +14,14 @@ constexpr char kNotValid[] = "Update feed is not valid JSON.";
 constexpr char kMissingFields[] = "Update feed is missing version or dmg.";
 
 // Either the feed of one source or the message it leaves as the last error.
-Outcome<FeedFile> read_source(const std::string& url, const Tools& tools) {
+Result<FeedFile> read_source(const std::string& url, const Tools& tools) {
   auto run = proc::run_capture(tool_command(tools.curl, {"-fsSL", "--max-time", "8", "--", url}),
                                kFeedBodyLimit);
-  if (auto* error = std::get_if<SysError>(&run)) return Failure{error->text()};
-  auto& output = std::get<proc::Output>(run);
-  if (output.overflowed) return Failure{kNotValid};
-  if (!output.status.success()) return Failure{kUnreachable};
+  if (!run) return Failure{run.error().text()};
+  if (run->overflowed) return Failure{kNotValid};
+  if (!run->status.success()) return Failure{kUnreachable};
 
-  auto feed = read_feed(text::lossy_utf8(output.out));
+  auto feed = read_feed(text::lossy_utf8(run->out));
   if (!feed) return Failure{kNotValid};
   if (text::trim(feed->version).empty() || text::trim(feed->dmg).empty())
     return Failure{kMissingFields};
@@ -39,14 +38,14 @@ FeedSources FeedSources::standard() {
   }};
 }
 
-Outcome<FeedFile> load_feed(const FeedSources& sources, const Tools& tools) {
-  Failure last{kUnreachable};
+Result<FeedFile> load_feed(const FeedSources& sources, const Tools& tools) {
+  std::string last = kUnreachable;
   for (const std::string& url : sources.urls) {
     auto result = read_source(url, tools);
-    if (std::holds_alternative<FeedFile>(result)) return result;
-    last = std::get<Failure>(std::move(result));
+    if (result) return result;
+    last = result.error();
   }
-  return last;
+  return Failure{last};
 }
 
 }  // namespace qev::update

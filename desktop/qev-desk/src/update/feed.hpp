@@ -2,11 +2,10 @@
 
 #include <array>
 #include <string>
-#include <variant>
 
+#include "core/result.hpp"
 #include "core/tools.hpp"
 #include "update/feed_reader.hpp"
-#include "update/outcome.hpp"
 
 namespace qev::update {
 
@@ -24,6 +23,6 @@ inline constexpr std::size_t kFeedBodyLimit = 16 * 1024 * 1024;
 
 // Reads the first source that answers a feed whose version and dmg are not
 // blank; otherwise fails with the message of the last source tried.
-Outcome<FeedFile> load_feed(const FeedSources& sources, const Tools& tools);
+Result<FeedFile> load_feed(const FeedSources& sources, const Tools& tools);
 
 }  // namespace qev::update

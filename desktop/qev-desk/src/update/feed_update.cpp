@@ -22,8 +22,6 @@ namespace fs = std::filesystem;
 
 constexpr std::uintmax_t kSmallestImage = 1'000'000;
 
-using StepFailure = std::optional<std::string>;
-
 constexpr char kTooLarge[] = "Downloaded file is too large to be the app.";
 // curl's exit code when the announced size is over --max-filesize.
 constexpr int kCurlFileTooLarge = 63;
@@ -31,45 +29,45 @@ constexpr auto kSizeCheckEvery = std::chrono::milliseconds(100);
 
 // Runs curl, stopping it once the file passes the limit: --max-filesize only
 // refuses sizes announced up front.
-StepFailure run_download(const UpdateContext& context, const std::string& dmg,
-                         const std::string& path) {
+Result<void> run_download(const UpdateContext& context, const std::string& dmg,
+                          const std::string& path) {
   // The address goes after "--" and without globbing, so curl takes it as
   // one URL whatever it holds.
   auto spawned = proc::spawn(tool_command(
       context.install.tools.curl,
       {"-fL", "--retry", "2", "--max-time", "300", "--max-filesize",
        std::to_string(context.download_limit), "--globoff", "-o", text_argument(path), "--", dmg}));
-  if (auto* error = std::get_if<SysError>(&spawned)) return "download: " + error->text();
-  proc::Child& curl = std::get<proc::Child>(spawned);
+  if (!spawned) return Failure{"download: " + spawned.error().text()};
+  proc::Child& curl = *spawned;
   for (;;) {
     if (auto status = curl.try_wait()) {
-      if (status->exited && status->code == kCurlFileTooLarge) return kTooLarge;
-      if (!status->success()) return "Could not download the update.";
-      return std::nullopt;
+      if (status->exited && status->code == kCurlFileTooLarge) return Failure{kTooLarge};
+      if (!status->success()) return Failure{"Could not download the update."};
+      return {};
     }
     std::error_code error;
     std::uintmax_t size = fs::file_size(path, error);
     if (!error && size > context.download_limit) {
       curl.kill();
       curl.wait();
-      return kTooLarge;
+      return Failure{kTooLarge};
     }
     std::this_thread::sleep_for(kSizeCheckEvery);
   }
 }
 
-StepFailure download(const UpdateContext& context, const std::string& dmg,
-                     const std::string& path) {
-  if (auto failure = run_download(context, dmg, path)) return failure;
+Result<void> download(const UpdateContext& context, const std::string& dmg,
+                      const std::string& path) {
+  if (auto fetched = run_download(context, dmg, path); !fetched) return fetched;
 
   std::error_code error;
   std::uintmax_t size = fs::file_size(path, error);
-  if (error || size < kSmallestImage) return "Downloaded file is too small to be the app.";
-  return std::nullopt;
+  if (error || size < kSmallestImage) return Failure{"Downloaded file is too small to be the app."};
+  return {};
 }
 
 // The name of the first entry with the extension "app", in listing order.
-Outcome<std::string> find_package(const std::string& mount_point) {
+Result<std::string> find_package(const std::string& mount_point) {
   std::error_code error;
   fs::directory_iterator entries(mount_point, error);
   if (error) return Failure{SysError{error.value()}.text()};
@@ -82,54 +80,53 @@ Outcome<std::string> find_package(const std::string& mount_point) {
 }
 
 // Steps on the attached image; the image is detached before this returns.
-StepFailure install_from_volume(const JobReporter& report, const UpdateContext& context,
-                                const std::string& mount_point, AttachedImage image) {
+Result<void> install_from_volume(const JobReporter& report, const UpdateContext& context,
+                                 const std::string& mount_point, AttachedImage image) {
   std::string record;
   if (!context.support_folder.empty()) record = attached_record_path(context.support_folder);
   Mount mount(context.install.tools.hdiutil, std::move(image), std::move(record));
   auto package = find_package(mount_point);
-  if (auto* failure = std::get_if<Failure>(&package)) return failure->message;
+  if (!package) return Failure{package.error()};
 
   report.push("verify", 74, "Checking bundle id…");
   report.push("install", 86, "Installing over Applications…");
-  std::string package_path = (fs::path(mount_point) / std::get<std::string>(package)).string();
+  std::string package_path = (fs::path(mount_point) / *package).string();
   auto installed = apply_src_app(package_path, context.install);
-  if (auto* failure = std::get_if<Failure>(&installed)) return failure->message;
-  return std::nullopt;
+  if (!installed) return Failure{installed.error()};
+  return {};
 }
 
-StepFailure attach_and_install(const JobReporter& report, const UpdateContext& context,
-                               const std::string& image) {
+Result<void> attach_and_install(const JobReporter& report, const UpdateContext& context,
+                                const std::string& image) {
   auto run = proc::run_capture(
       tool_command(context.install.tools.hdiutil,
                    {"attach", "-nobrowse", "-readonly", "-noidme", text_argument(image)}));
-  if (auto* error = std::get_if<SysError>(&run)) return "hdiutil attach: " + error->text();
-  auto& output = std::get<proc::Output>(run);
-  if (!output.status.success()) return "Could not open the downloaded disk image.";
+  if (!run) return Failure{"hdiutil attach: " + run.error().text()};
+  if (!run->status.success()) return Failure{"Could not open the downloaded disk image."};
 
-  AttachInfo attached = read_attach_output(text::lossy_utf8(output.out));
+  AttachInfo attached = read_attach_output(text::lossy_utf8(run->out));
   std::string mount_point = context.volumes_root + attached.mount_point;
   std::error_code error;
   if (attached.mount_point.empty() || !fs::exists(mount_point, error))
-    return "The disk image did not mount.";
+    return Failure{"The disk image did not mount."};
   return install_from_volume(report, context, mount_point,
                              {std::move(attached.device), std::move(attached.mount_point)});
 }
 
 // The job's folder and download are gone once this returns, whatever the
 // outcome, and also when the application ends first.
-StepFailure fetch_and_install(const JobReporter& report, const UpdateContext& context,
-                              const FeedFile& feed) {
+Result<void> fetch_and_install(const JobReporter& report, const UpdateContext& context,
+                               const FeedFile& feed) {
   std::error_code error;
   fs::create_directories(context.temp_folder, error);
-  if (error) return SysError{error.value()}.text();
+  if (error) return Failure{SysError{error.value()}.text()};
   remove_earlier_downloads(context.temp_folder);
   auto made = make_download_place(context.temp_folder, feed.version);
-  if (auto* failure = std::get_if<SysError>(&made)) return failure->text();
-  const DownloadPlace& place = std::get<DownloadPlace>(made);
+  if (!made) return Failure{made.error().text()};
+  const DownloadPlace& place = *made;
   proc::ExitFile folder(place.folder);
   proc::ExitFile image(place.image);
-  if (auto failure = download(context, feed.dmg, place.image)) return failure;
+  if (auto downloaded = download(context, feed.dmg, place.image); !downloaded) return downloaded;
   report.push("verify", 62, "Opening the disk image…");
   return attach_and_install(report, context, place.image);
 }
@@ -154,8 +151,8 @@ bool has_app_extension(std::string_view name) {
 void run_feed_update(const JobReporter& report, const UpdateContext& context) {
   report.push("starting", 4, "Checking the update feed…");
   auto loaded = load_feed(context.feed, context.install.tools);
-  if (auto* failure = std::get_if<Failure>(&loaded)) return report.fail(failure->message);
-  const FeedFile& feed = std::get<FeedFile>(loaded);
+  if (!loaded) return report.fail(loaded.error());
+  const FeedFile& feed = *loaded;
 
   if (!version_newer(feed.version, context.running_version)) {
     report.push("done", 100, "Already on " + feed.version + ".");
@@ -164,7 +161,8 @@ void run_feed_update(const JobReporter& report, const UpdateContext& context) {
   if (auto refusal = download_refusal(feed)) return report.fail(*refusal);
 
   report.push("fetch", 12, "Downloading KELVO Desk " + feed.version + "…");
-  if (auto failure = fetch_and_install(report, context, feed)) return report.fail(*failure);
+  if (auto installed = fetch_and_install(report, context, feed); !installed)
+    return report.fail(installed.error());
   report.push("done", 100, "Installed. Relaunch to run the new build.");
   report.ok();
 }

@@ -5,6 +5,7 @@
 
 #include "core/build_settings.hpp"
 #include "core/bundle.hpp"
+#include "core/json_text.hpp"
 #include "core/text.hpp"
 #include "update/feed.hpp"
 #include "update/version.hpp"
@@ -36,10 +37,6 @@ FeedStatus unread(const InstallContext& context, std::string error) {
   return status;
 }
 
-std::string dump(const ordered_json& value) {
-  return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-}
-
 }  // namespace
 
 AppInfo app_info(const InstallContext& context) {
@@ -59,16 +56,15 @@ std::string app_info_json(const AppInfo& info) {
   out["bundled"] = info.bundled;
   out["autoUpdate"] = info.auto_update;
   out["autoUpdateNote"] = info.auto_update_note;
-  return dump(out);
+  return json_text(out);
 }
 
 FeedStatus feed_status_sync(const UpdateContext& context) {
   std::string note = app_info(context.install).auto_update_note;
   auto loaded = load_feed(context.feed, context.install.tools);
-  if (auto* failure = std::get_if<Failure>(&loaded))
-    return unread(context.install, std::move(failure->message));
+  if (!loaded) return unread(context.install, loaded.error());
 
-  const FeedFile& feed = std::get<FeedFile>(loaded);
+  const FeedFile& feed = *loaded;
   std::string_view name = text::trim(feed.name);
   FeedStatus status;
   status.installed_version = build::kVersion;
@@ -98,7 +94,7 @@ std::string feed_status_json(const FeedStatus& status) {
   out["product"] = status.product;
   out["autoUpdateNote"] = status.auto_update_note;
   out["error"] = status.error ? ordered_json(*status.error) : nullptr;
-  return dump(out);
+  return json_text(out);
 }
 
 }  // namespace qev::update

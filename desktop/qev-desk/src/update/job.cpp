@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_text.hpp"
 #include "core/text.hpp"
 
 namespace qev::update {
@@ -78,7 +79,7 @@ std::string status_json(const UpdateJobStatus& status) {
   out["error"] = status.error ? nlohmann::ordered_json(*status.error) : nullptr;
   out["done"] = status.done;
   out["success"] = status.success;
-  return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return json_text(out);
 }
 
 std::string update_job_status(UpdateState& state) {

@@ -22,8 +22,7 @@ Mount::~Mount() {
   if (device_.empty()) return;
   auto detach =
       proc::run_wait(tool_command(hdiutil_, {"detach", "-quiet", text_argument(device_)}));
-  auto* status = std::get_if<proc::ExitStatus>(&detach);
-  if (!status || !status->success()) return;
+  if (!detach || !detach->success()) return;
   proc::forget_at_exit(*at_exit_);
   if (!record_path_.empty()) ::unlink(record_path_.c_str());
 }

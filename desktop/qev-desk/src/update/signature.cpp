@@ -27,14 +27,13 @@ std::string tool_failure(const SysError& error) {
 }
 
 // The team of a package, or a failure to run the tool.
-std::variant<std::optional<std::string>, SysError> team_of(const std::string& package,
-                                                           const Tools& tools) {
+Result<std::optional<std::string>, SysError> team_of(const std::string& package,
+                                                     const Tools& tools) {
   auto run = proc::run_capture(
       tool_command(tools.codesign, {"-dv", "--verbose=2", text_argument(package)}));
-  if (auto* error = std::get_if<SysError>(&run)) return *error;
-  auto& output = std::get<proc::Output>(run);
-  if (!output.status.success()) return std::optional<std::string>{};
-  return team_in_description(text::lossy_utf8(output.err));
+  if (!run) return Failure{run.error()};
+  if (!run->status.success()) return std::optional<std::string>{};
+  return team_in_description(text::lossy_utf8(run->err));
 }
 
 }  // namespace
@@ -72,14 +71,14 @@ std::optional<std::string> signature_refusal(const std::string& package,
   const Tools& tools = context.tools;
   auto verify = proc::run_capture(
       tool_command(tools.codesign, {"--verify", "--deep", "--strict", text_argument(package)}));
-  if (auto* error = std::get_if<SysError>(&verify)) return tool_failure(*error);
-  if (!std::get<proc::Output>(verify).status.success()) return kInvalidSignature;
+  if (!verify) return tool_failure(verify.error());
+  if (!verify->status.success()) return kInvalidSignature;
 
   auto ours = running_package(context.executable);
   if (!ours) return kNoRunningTeam;
   auto our_team = team_of(*ours, tools);
-  if (auto* error = std::get_if<SysError>(&our_team)) return tool_failure(*error);
-  auto& expected = std::get<std::optional<std::string>>(our_team);
+  if (!our_team) return tool_failure(our_team.error());
+  const std::optional<std::string>& expected = *our_team;
   if (!expected) return kNoRunningTeam;
 
   auto requirement = team_requirement(*expected);
@@ -88,8 +87,8 @@ std::optional<std::string> signature_refusal(const std::string& package,
   // requirement holds only for a certificate Apple issued to the team.
   auto satisfies = proc::run_capture(tool_command(
       tools.codesign, {"--verify", "--strict", "-R", "=" + *requirement, text_argument(package)}));
-  if (auto* error = std::get_if<SysError>(&satisfies)) return tool_failure(*error);
-  if (!std::get<proc::Output>(satisfies).status.success()) return other_team(*expected);
+  if (!satisfies) return tool_failure(satisfies.error());
+  if (!satisfies->status.success()) return other_team(*expected);
   return std::nullopt;
 }
 

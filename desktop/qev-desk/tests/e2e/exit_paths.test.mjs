@@ -2,16 +2,14 @@
 // started may outlive it — neither the desk host (started or still starting)
 // nor an update download.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
-import http from "node:http";
+import { chmodSync, mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import {
-  appEnvironment, appPath, getJson, mainWindow, portAnswers, pressKeys, repoRoot, sleep, standIns,
-  startApp, startDisplay, stopProcess, waitFor, xdotool,
+  appEnvironment, getJson, mainWindow, packagedApp, portAnswers, pressKeys, repoRoot, sleep, standIns,
+  startApp, startDisplay, startFeedHost, startPackagedApp, stopProcess, waitFor, xdotool,
 } from "./harness.mjs";
 
 const serverPath = path.join(repoRoot, "host/server.mjs");
@@ -209,72 +207,13 @@ describe("every way out of the app", { concurrency: false }, () => {
   });
 });
 
-// A desk host of the test's own on 7480 that serves the update feed and an
-// image that either breaks off or never finishes; its /login page starts the
-// update and reports the finished job.
-async function startFeedHost(image) {
-  const reports = [];
-  const server = http.createServer((request, response) => {
-    if (request.url === "/report") {
-      let body = "";
-      request.on("data", (chunk) => (body += chunk));
-      request.on("end", () => {
-        reports.push(JSON.parse(body));
-        response.writeHead(204).end();
-      });
-      return;
-    }
-    if (request.url === "/api/update/feed") {
-      response.writeHead(200, { "Content-Type": "application/json" });
-      response.end(JSON.stringify({ version: "0.1.8", dmg: "http://127.0.0.1:7480/image.dmg" }));
-      return;
-    }
-    if (request.url === "/image.dmg") {
-      response.writeHead(200, { "Content-Type": "application/octet-stream", "Content-Length": 5_000_000 });
-      response.write(Buffer.alloc(1_000_000, 0x42));
-      if (image === "breaks off") setTimeout(() => response.destroy(), 200);
-      return;
-    }
-    response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
-    response.end(`<!doctype html><title>Feed desk</title><script>
-      const report = (body) => fetch("/report", { method: "POST", body: JSON.stringify(body) });
-      const follow = () => window.qev.invoke("update_job_status").then((job) =>
-        job.done ? report(job) : setTimeout(follow, 200));
-      window.qev.invoke("start_feed_update").then(follow, (error) => report({ refused: error }));
-    </script>`);
-  });
-  await new Promise((resolve, reject) => server.listen(7480, "127.0.0.1", resolve).once("error", reject));
-  return {
-    reports,
-    stop: () => new Promise((resolve) => {
-      server.closeAllConnections();
-      server.close(resolve);
-    }),
-  };
-}
-
-// The app as it runs from a package (only then does it update itself), with
-// a temporary folder of the test's own.
-function packagedApp() {
-  const folder = mkdtempSync(path.join(os.tmpdir(), "qev-e2e-package-"));
-  const macos = path.join(folder, "KELVO Desk.app/Contents/MacOS");
-  mkdirSync(macos, { recursive: true });
-  const executable = path.join(macos, "qev-desk");
-  copyFileSync(appPath, executable);
-  chmodSync(executable, 0o755);
-  const temp = path.join(folder, "tmp");
-  mkdirSync(temp);
-  return { executable, temp };
-}
-
-function startPackagedApp({ executable, temp }) {
-  const env = appEnvironment(display.display, { QEV_DESK_HOST: "http://127.0.0.1:7480", TMPDIR: temp });
-  const child = spawn(executable, [], { env, stdio: ["ignore", "ignore", "pipe"] });
-  let stderr = "";
-  child.stderr.on("data", (chunk) => (stderr += chunk));
-  const exited = new Promise((resolve) => child.on("exit", (code, sig) => resolve({ code, signal: sig })));
-  return { child, exited, stderr: () => stderr };
-}
+// The update image: a start of it, then the connection breaks off or the
+// rest never comes.
+const partialImage = (end) => (response) => {
+  response.writeHead(200, { "Content-Type": "application/octet-stream", "Content-Length": 5_000_000 });
+  response.write(Buffer.alloc(1_000_000, 0x42));
+  if (end === "breaks off") setTimeout(() => response.destroy(), 200);
+};
 
 // Downloads, in the jobs' own folders, and the folders themselves.
 const downloads = (temp) => readdirSync(temp)
@@ -285,9 +224,9 @@ const downloads = (temp) => readdirSync(temp)
 
 describe("update downloads", { concurrency: false }, () => {
   test("a download that breaks off fails the job and leaves no file", async () => {
-    const host = await startFeedHost("breaks off");
+    const host = await startFeedHost(partialImage("breaks off"));
     const packaged = packagedApp();
-    const app = startPackagedApp(packaged);
+    const app = startPackagedApp(display.display, packaged);
     try {
       const window = await mainWindow(display.display, app);
       const job = await waitFor("the finished update job", () => host.reports[0], 40000);
@@ -304,9 +243,9 @@ describe("update downloads", { concurrency: false }, () => {
   });
 
   test("Quit during a download stops the download and removes its file", async () => {
-    const host = await startFeedHost("never finishes");
+    const host = await startFeedHost(partialImage("never finishes"));
     const packaged = packagedApp();
-    const app = startPackagedApp(packaged);
+    const app = startPackagedApp(display.display, packaged);
     let curls = [];
     try {
       const window = await mainWindow(display.display, app);

@@ -2,7 +2,7 @@
 // test, loopback HTTP servers, and bounded waits. Everything started here is
 // stopped again, also when a test fails.
 import { spawn, spawnSync } from "node:child_process";
-import { mkdtempSync } from "node:fs";
+import { chmodSync, copyFileSync, mkdirSync, mkdtempSync } from "node:fs";
 import http from "node:http";
 import net from "node:net";
 import os from "node:os";
@@ -73,9 +73,10 @@ export function appEnvironment(display, extra = {}) {
   return env;
 }
 
-// Starts the app; resolves its exit code and signal through `exited`.
-export function startApp(env) {
-  const child = spawn(appPath, [], { env, stdio: ["ignore", "ignore", "pipe"] });
+// Starts the app (or a copy of it); resolves its exit code and signal through
+// `exited`.
+export function startApp(env, executable = appPath) {
+  const child = spawn(executable, [], { env, stdio: ["ignore", "ignore", "pipe"] });
   let stderr = "";
   child.stderr.on("data", (chunk) => (stderr += chunk));
   const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
@@ -147,6 +148,31 @@ export function getJson(url) {
   });
 }
 
+// Takes what a page POSTs to /report into `reports` (a body that is not JSON
+// as { invalid }). True when the request was such a report.
+export function takeReport(request, response, reports) {
+  if (request.method !== "POST" || request.url !== "/report") return false;
+  let body = "";
+  request.on("data", (chunk) => (body += chunk));
+  request.on("end", () => {
+    try {
+      reports.push(JSON.parse(body));
+    } catch {
+      reports.push({ invalid: body });
+    }
+    response.writeHead(204, { "Access-Control-Allow-Origin": "*" }).end();
+  });
+  return true;
+}
+
+async function listening(server, port, host) {
+  await new Promise((resolve, reject) => server.listen(port, host, resolve).once("error", reject));
+  return () => new Promise((resolve) => {
+    server.closeAllConnections();
+    server.close(resolve);
+  });
+}
+
 // A desk host of the test's own: answers /login and every section with a page
 // that runs `pageScript`, and collects what pages POST to /report. `handle`
 // may answer a request itself (it returns true when it did).
@@ -155,33 +181,60 @@ export async function startTestHost({ host = "127.0.0.1", port = 0, pageScript =
   const requests = [];
   const server = http.createServer((request, response) => {
     requests.push(request.url);
-    if (request.method === "POST" && request.url === "/report") {
-      let body = "";
-      request.on("data", (chunk) => (body += chunk));
-      request.on("end", () => {
-        try {
-          reports.push(JSON.parse(body));
-        } catch {
-          reports.push({ invalid: body });
-        }
-        response.writeHead(204, { "Access-Control-Allow-Origin": "*" }).end();
-      });
-      return;
-    }
+    if (takeReport(request, response, reports)) return;
     if (handle(request, response, server.address().port)) return;
     response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
     response.end(`<!doctype html><html><head><title>Test desk</title></head><body><h1>${request.url}</h1><script>${pageScript}</script></body></html>`);
   });
-  await new Promise((resolve, reject) => server.listen(port, host, resolve).once("error", reject));
-  return {
-    base: `http://${host}:${server.address().port}`,
-    reports,
-    requests,
-    stop: () => new Promise((resolve) => {
-      server.closeAllConnections();
-      server.close(resolve);
-    }),
-  };
+  const stop = await listening(server, port, host);
+  return { base: `http://${host}:${server.address().port}`, reports, requests, stop };
+}
+
+// A desk host on 7480 serving the update feed (version 0.1.8) and its disk
+// image, which `serveImage(response)` answers; every page starts the update
+// and reports the finished job, or the refusal.
+export async function startFeedHost(serveImage) {
+  const reports = [];
+  const server = http.createServer((request, response) => {
+    if (takeReport(request, response, reports)) return;
+    if (request.url === "/api/update/feed") {
+      response.writeHead(200, { "Content-Type": "application/json" });
+      response.end(JSON.stringify({ version: "0.1.8", dmg: "http://127.0.0.1:7480/image.dmg" }));
+      return;
+    }
+    if (request.url === "/image.dmg") return serveImage(response);
+    response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
+    response.end(`<!doctype html><title>Feed desk</title><script>
+      const report = (body) => fetch("/report", { method: "POST", body: JSON.stringify(body) });
+      const follow = () => window.qev.invoke("update_job_status").then((job) =>
+        job.done ? report(job) : setTimeout(follow, 200));
+      window.qev.invoke("start_feed_update").then(follow, (error) => report({ refused: error }));
+    </script>`);
+  });
+  return { reports, stop: await listening(server, 7480, "127.0.0.1") };
+}
+
+// The app as it runs from a package (only then does it update itself), with
+// a home and temporary folder of the test's own, kept across its runs.
+export function packagedApp() {
+  const folder = mkdtempSync(path.join(os.tmpdir(), "qev-e2e-package-"));
+  const macos = path.join(folder, "KELVO Desk.app/Contents/MacOS");
+  mkdirSync(macos, { recursive: true });
+  const executable = path.join(macos, "qev-desk");
+  copyFileSync(appPath, executable);
+  chmodSync(executable, 0o755);
+  const temp = path.join(folder, "tmp");
+  const home = path.join(folder, "home");
+  mkdirSync(temp);
+  mkdirSync(home);
+  return { folder, executable, temp, home };
+}
+
+// Starts a packaged app on `display`, its desk host the one on 7480 unless
+// `extra` names another.
+export function startPackagedApp(display, { executable, temp, home }, extra = {}) {
+  const env = appEnvironment(display, { QEV_DESK_HOST: "http://127.0.0.1:7480", TMPDIR: temp, HOME: home, ...extra });
+  return startApp(env, executable);
 }
 
 export function processesRunning(pattern) {

@@ -4,17 +4,14 @@
 // running and no image attached, at once on Quit, at the next start after
 // the app was killed.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
-import {
-  chmodSync, copyFileSync, existsSync, lstatSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync,
-} from "node:fs";
-import http from "node:http";
-import os from "node:os";
+import { execFileSync } from "node:child_process";
+import { existsSync, lstatSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import {
-  appEnvironment, appPath, mainWindow, pressKeys, sleep, standIns, startDisplay, stopProcess, waitFor,
+  mainWindow, packagedApp, pressKeys, sleep, standIns, startDisplay, startFeedHost, startPackagedApp, stopProcess,
+  waitFor,
 } from "./harness.mjs";
 
 const identifier = process.env.QEV_APP_IDENTIFIER;
@@ -72,74 +69,10 @@ function makeImage(folder) {
   return readFileSync(image);
 }
 
-// A desk host on 7480 serving the feed and the image; its /login page starts
-// the update and reports the finished job.
-async function startFeedHost(image) {
-  const reports = [];
-  const server = http.createServer((request, response) => {
-    if (request.url === "/report") {
-      let body = "";
-      request.on("data", (chunk) => (body += chunk));
-      request.on("end", () => {
-        reports.push(JSON.parse(body));
-        response.writeHead(204).end();
-      });
-      return;
-    }
-    if (request.url === "/api/update/feed") {
-      response.writeHead(200, { "Content-Type": "application/json" });
-      response.end(JSON.stringify({ version: "0.1.8", dmg: "http://127.0.0.1:7480/image.dmg" }));
-      return;
-    }
-    if (request.url === "/image.dmg") {
-      response.writeHead(200, { "Content-Type": "application/octet-stream", "Content-Length": image.length });
-      response.end(image);
-      return;
-    }
-    response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
-    response.end(`<!doctype html><title>Feed desk</title><script>
-      const report = (body) => fetch("/report", { method: "POST", body: JSON.stringify(body) });
-      const follow = () => window.qev.invoke("update_job_status").then((job) =>
-        job.done ? report(job) : setTimeout(follow, 200));
-      window.qev.invoke("start_feed_update").then(follow, (error) => report({ refused: error }));
-    </script>`);
-  });
-  await new Promise((resolve, reject) => server.listen(7480, "127.0.0.1", resolve).once("error", reject));
-  return {
-    reports,
-    stop: () => new Promise((resolve) => {
-      server.closeAllConnections();
-      server.close(resolve);
-    }),
-  };
-}
-
-// The app as it runs from a package, with a home and temporary folder of the
-// test's own, kept across its runs.
-function packagedApp() {
-  const folder = mkdtempSync(path.join(os.tmpdir(), "qev-e2e-update-"));
-  const macos = path.join(folder, "KELVO Desk.app/Contents/MacOS");
-  mkdirSync(macos, { recursive: true });
-  const executable = path.join(macos, "qev-desk");
-  copyFileSync(appPath, executable);
-  chmodSync(executable, 0o755);
-  const temp = path.join(folder, "tmp");
-  const home = path.join(folder, "home");
-  mkdirSync(temp);
-  mkdirSync(home);
-  return { folder, executable, temp, home };
-}
-
-function startPackagedApp({ executable, temp, home }, extra = {}) {
-  const env = appEnvironment(display.display, {
-    QEV_DESK_HOST: "http://127.0.0.1:7480", TMPDIR: temp, HOME: home, ...extra,
-  });
-  const child = spawn(executable, [], { env, stdio: ["ignore", "ignore", "pipe"] });
-  let stderr = "";
-  child.stderr.on("data", (chunk) => (stderr += chunk));
-  const exited = new Promise((resolve) => child.on("exit", (code, sig) => resolve({ code, signal: sig })));
-  return { child, exited, stderr: () => stderr };
-}
+const wholeImage = (image) => (response) => {
+  response.writeHead(200, { "Content-Type": "application/octet-stream", "Content-Length": image.length });
+  response.end(image);
+};
 
 async function ended(app, limitMs = 15000) {
   const result = await Promise.race([app.exited, sleep(limitMs).then(() => null)]);
@@ -164,12 +97,12 @@ const jobLeftovers = (temp) => readdirSync(temp).filter((name) => name.startsWit
 describe("update tools and downloads", { concurrency: false }, () => {
   test("a dangling link planted at the download path receives nothing and is removed", async () => {
     const packaged = packagedApp();
-    const host = await startFeedHost(makeImage(packaged.folder));
+    const host = await startFeedHost(wholeImage(makeImage(packaged.folder)));
     const target = path.join(packaged.folder, "outside", "written-through-the-link.dmg");
     const planted = path.join(packaged.temp, "KELVO-Desk_0.1.8_aarch64.dmg");
     mkdirSync(path.dirname(target));
     execFileSync("ln", ["-s", target, planted]);
-    const app = startPackagedApp(packaged);
+    const app = startPackagedApp(display.display, packaged);
     try {
       const window = await mainWindow(display.display, app);
       const job = await waitFor("the finished update job", () => host.reports[0], 40000);
@@ -193,8 +126,8 @@ describe("update tools and downloads", { concurrency: false }, () => {
   // attached image.
   async function endDuringSignatureCheck(end) {
     const packaged = packagedApp();
-    const host = await startFeedHost(makeImage(packaged.folder));
-    const app = startPackagedApp(packaged, { QEV_STANDIN_CODESIGN_DELAY: "60" });
+    const host = await startFeedHost(wholeImage(makeImage(packaged.folder)));
+    const app = startPackagedApp(display.display, packaged, { QEV_STANDIN_CODESIGN_DELAY: "60" });
     let checks = [];
     try {
       const window = await mainWindow(display.display, app);
@@ -236,7 +169,7 @@ describe("update tools and downloads", { concurrency: false }, () => {
     for (const pid of checks) if (alive(pid)) process.kill(pid, "SIGKILL");
     assert.equal(attached(packaged.temp).length, 2, "the killed app left its image attached");
 
-    const next = startPackagedApp(packaged, { QEV_DESK_HOST: "http://127.0.0.1:7481" });
+    const next = startPackagedApp(display.display, packaged, { QEV_DESK_HOST: "http://127.0.0.1:7481" });
     try {
       const window = await mainWindow(display.display, next);
       await waitFor("the left image detached", () => attached(packaged.temp).length === 0, 20000);

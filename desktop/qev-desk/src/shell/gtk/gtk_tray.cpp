@@ -108,10 +108,10 @@ class Indicator final : public NativeTray {
       std::string folder = icon_folder(look);
       name = unique_name("icon");
       auto written = write_icon_file(folder, name + ".png", png_of(*look.icon));
-      if (auto* error = std::get_if<SysError>(&written))
+      if (!written)
         throw OperationError("Could not write the tray icon file in " + folder + ": " +
-                             error->text());
-      file = std::move(std::get<std::unique_ptr<proc::ExitFile>>(written));
+                             written.error().text());
+      file = std::move(written).value();
       app_indicator_set_icon_theme_path(indicator_, folder.c_str());
     }
     app_indicator_set_icon_full(indicator_, name.c_str(), "");
@@ -132,9 +132,9 @@ class Indicator final : public NativeTray {
   std::string icon_folder(const TrayLook& look) {
     if (look.icon_folder) return *look.icon_folder;
     auto own = own_folder_.path();
-    if (auto* error = std::get_if<SysError>(&own))
-      throw OperationError("Could not make a folder for tray icon files: " + error->text());
-    return std::get<std::string>(own);
+    if (!own)
+      throw OperationError("Could not make a folder for tray icon files: " + own.error().text());
+    return *own;
   }
 
   GtkShell& shell_;

@@ -24,7 +24,7 @@ void message(OperationRequest& request) {
                  bounded_dialog_text(asked.message), buttons};
   bool shown = request.shell.window_controls().message_box(
       box, [responder = request.responder, buttons](MessageBoxAnswer answer) {
-        responder->resolve(buttons == Buttons::ok ? "null" : dump(answer.accepted));
+        responder->resolve(buttons == Buttons::ok ? "null" : json_text(answer.accepted));
       });
   if (!shown) request.responder->reject(std::string(model::kDialogBusy));
 }
@@ -35,7 +35,7 @@ Operation file(FileDialogKind kind) {
     bool shown = request.shell.window_controls().file_dialog(
         kind, bounded_dialog_text(asked.title.value_or("")),
         [responder = request.responder](std::optional<std::string> path) {
-          responder->resolve(path ? dump(*path) : "null");
+          responder->resolve(path ? json_text(*path) : "null");
         });
     if (!shown) request.responder->reject(std::string(model::kDialogBusy));
   };

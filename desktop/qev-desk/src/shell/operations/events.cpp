@@ -14,7 +14,7 @@ std::string event_name(const OperationRequest& request) {
 
 // The payload travels on as JSON; absent is null.
 std::string payload(const OperationRequest& request) {
-  return request.args.has("payload") ? dump(request.args.value("payload")) : "null";
+  return request.args.has("payload") ? json_text(request.args.value("payload")) : "null";
 }
 
 }  // namespace

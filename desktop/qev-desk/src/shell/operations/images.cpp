@@ -46,24 +46,24 @@ std::string bytes_argument(const OperationArgs& args, std::string_view key) {
 
 // Makes the image on a worker; back on the main thread it becomes a resource
 // of the document, if the document is still there.
-void make_image(OperationRequest& request, std::function<image::Result<image::Image>()> make) {
+void make_image(OperationRequest& request, std::function<Result<image::Image>()> make) {
   request.owner();
   BaseShell* shell = &request.shell;
   auto responder = request.responder;
   std::string document = request.call.document;
   bool queued = image_workers().try_run([shell, responder, document, make = std::move(make)] {
-    auto made = std::make_shared<image::Result<image::Image>>(make());
+    auto made = std::make_shared<Result<image::Image>>(make());
     shell->queue().post([shell, responder, document, made] {
-      if (auto* error = std::get_if<std::string>(made.get())) {
-        responder->reject(*error);
+      if (!*made) {
+        responder->reject(made->error());
         return;
       }
       try {
         const std::string& owner = shell->session().owner(document);
-        auto image = std::make_shared<image::Image>(std::move(std::get<image::Image>(*made)));
+        auto image = std::make_shared<image::Image>(std::move(made->value()));
         std::size_t bytes = image->rgba.size();
         responder->resolve(
-            dump(shell->session().resources().add(owner, ResourceKind::image, image, bytes)));
+            json_text(shell->session().resources().add(owner, ResourceKind::image, image, bytes)));
       } catch (const OperationError& error) {
         responder->reject(error.what());
       }
@@ -139,7 +139,7 @@ void add_image_operations(OperationTable& table) {
     SharedImage image = held_image(request);
     auto responder = request.responder;
     bool queued = image_workers().try_run([image, responder] {
-      responder->resolve(dump(base64::encode(std::string_view(
+      responder->resolve(json_text(base64::encode(std::string_view(
           reinterpret_cast<const char*>(image->rgba.data()), image->rgba.size()))));
     });
     if (!queued) responder->reject("Too many images are being read at once; try again");

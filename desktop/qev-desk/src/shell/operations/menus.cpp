@@ -223,7 +223,7 @@ void add_menu_operations(OperationTable& table) {
     auto menu = menus.container(request.call.document, request.args.resource());
     std::optional<BaseShell::MenuPoint> at;
     if (request.args.has("at")) {
-      OperationArgs point(dump(request.args.value("at")));
+      OperationArgs point(json_text(request.args.value("at")));
       at = BaseShell::MenuPoint{point.number("x"), point.number("y")};
     }
     auto responder = request.responder;

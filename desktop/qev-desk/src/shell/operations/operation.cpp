@@ -12,7 +12,7 @@ const std::string& OperationRequest::owner() const {
 
 Operation answer_now(std::function<nlohmann::json(OperationRequest&)> read) {
   return [read = std::move(read)](OperationRequest& request) {
-    request.responder->resolve(dump(read(request)));
+    request.responder->resolve(json_text(read(request)));
   };
 }
 
@@ -21,10 +21,6 @@ Operation on_window(std::function<nlohmann::json(WindowControls&)> read) {
     WindowControls& window = request.shell.window_controls();
     return window.exists() ? read(window) : nlohmann::json();
   });
-}
-
-std::string dump(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 nlohmann::json number(double value) {

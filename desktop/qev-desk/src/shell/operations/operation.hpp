@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/image.hpp"
+#include "core/json_text.hpp"
 #include "model/page_call.hpp"
 #include "shell/operations/operation_args.hpp"
 #include "shell/page/page_listeners.hpp"
@@ -41,8 +42,6 @@ Operation answer_now(std::function<nlohmann::json(OperationRequest&)> read);
 // A query or action on the window; null once the window is gone.
 Operation on_window(std::function<nlohmann::json(WindowControls&)> read);
 
-// JSON text for the page: invalid UTF-8 replaced, never thrown on.
-std::string dump(const nlohmann::json& value);
 // Whole numbers read as integers, as pages expect of pixel sizes.
 nlohmann::json number(double value);
 

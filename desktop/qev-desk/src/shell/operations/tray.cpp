@@ -84,7 +84,7 @@ void add_tray_operations(OperationTable& table) {
                       PageTrays::Added added =
                           shell->trays().add(shell->session().resources(), shell->tray_controls(),
                                              shell->session().owner(document), id, std::move(look));
-                      responder->resolve(dump(json{{"rid", added.rid}, {"id", added.id}}));
+                      responder->resolve(json_text(json{{"rid", added.rid}, {"id", added.id}}));
                     });
   });
   table.emplace("tray.get_by_id", answer_now([](OperationRequest& request) {

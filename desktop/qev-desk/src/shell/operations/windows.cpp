@@ -52,7 +52,7 @@ void add_window_operations(OperationTable& table) {
     WindowControls& window = request.shell.window_controls();
     json found;
     if (window.exists()) found = monitor_or_null(monitor_at(window.monitors(), point));
-    request.responder->resolve(dump(found));
+    request.responder->resolve(json_text(found));
   });
   table.emplace("window.cursor_position",
                 on_window([](WindowControls& w) { return position_json(w.cursor_position()); }));

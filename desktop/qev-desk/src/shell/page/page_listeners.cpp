@@ -3,17 +3,19 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "core/json_text.hpp"
+
 namespace qev::shell {
 
 std::string event_delivery_script(const EventAudience& audience, std::string_view event,
                                   std::string_view payload_json) {
   // The detail travels as one JSON text inside a JSON string literal: nothing
   // in it is ever read as script.
-  std::string detail = "{\"handlers\":" + nlohmann::json(audience.handlers).dump() +
-                       ",\"event\":" + nlohmann::json(std::string(event)).dump() +
+  std::string detail = "{\"handlers\":" + json_text(nlohmann::json(audience.handlers)) +
+                       ",\"event\":" + json_string(event) +
                        ",\"payload\":" + std::string(payload_json) + "}";
   auto literal = [](const std::string& text) {
-    return nlohmann::json(text).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+    return json_text(nlohmann::json(text), NonAscii::escaped);
   };
   return "window.__qevDeliver && window.__qevDeliver(" + literal(audience.document) + "," +
          literal(detail) + ")";

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "core/json_text.hpp"
+
 namespace qev::shell {
 namespace {
 
@@ -321,7 +323,7 @@ std::optional<bool> PageMenus::chosen(ResourceId handle) {
   // of the menu that is still handling the click.
   if (node->item.kind == ItemKind::check) node->item.checked = !node->item.checked;
   json payload{{"id", node->item.id}, {"rid", handle}};
-  outlet_.chosen(payload.dump(-1, ' ', false, json::error_handler_t::replace));
+  outlet_.chosen(json_text(payload));
   if (node->item.kind != ItemKind::check) return std::nullopt;
   return node->item.checked;
 }

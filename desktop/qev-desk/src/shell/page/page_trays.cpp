@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "core/json_text.hpp"
+
 namespace qev::shell {
 
 void PageTray::change(const std::function<void(TrayLook&)>& edit) {
@@ -16,7 +18,7 @@ std::string tray_click_json(const TrayClick& click) {
   nlohmann::ordered_json payload{{"id", click.id},
                                  {"rid", click.rid},
                                  {"button", click.button == TrayButton::left ? "left" : "right"}};
-  return payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return json_text(payload);
 }
 
 PageTrays::Added PageTrays::add(PageResources& resources, TrayControls& controls,

@@ -16,10 +16,10 @@ bool usable(const char* folder) {
 
 }  // namespace
 
-std::variant<std::string, SysError> TrayIconFolder::path() {
+Result<std::string, SysError> TrayIconFolder::path() {
   if (!path_.empty()) return path_;
   std::string folder = parent_ + "/qev-desk-tray.XXXXXX";
-  if (!::mkdtemp(folder.data())) return SysError{errno};
+  if (!::mkdtemp(folder.data())) return Failure{SysError{errno}};
   path_ = folder;
   guard_ = std::make_unique<proc::ExitFile>(path_);
   return path_;
@@ -31,11 +31,11 @@ std::string tray_icon_parent(const std::function<const char*(const char*)>& env)
   return "/tmp";
 }
 
-std::variant<std::unique_ptr<proc::ExitFile>, SysError> write_icon_file(
+Result<std::unique_ptr<proc::ExitFile>, SysError> write_icon_file(
     const std::string& folder, const std::string& name, std::span<const std::uint8_t> bytes) {
   std::string path = folder + "/" + name;
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return SysError{errno};
+  if (fd < 0) return Failure{SysError{errno}};
   auto guard = std::make_unique<proc::ExitFile>(path);
   std::size_t written = 0;
   while (written < bytes.size()) {
@@ -44,11 +44,11 @@ std::variant<std::unique_ptr<proc::ExitFile>, SysError> write_icon_file(
     if (step < 0) {
       int error = errno;
       ::close(fd);
-      return SysError{error};
+      return Failure{SysError{error}};
     }
     written += std::size_t(step);
   }
-  if (::close(fd) != 0) return SysError{errno};
+  if (::close(fd) != 0) return Failure{SysError{errno}};
   return guard;
 }
 

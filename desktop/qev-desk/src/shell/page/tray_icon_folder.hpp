@@ -5,9 +5,9 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <variant>
 
 #include "core/exit_cleanup.hpp"
+#include "core/result.hpp"
 #include "core/sys_error.hpp"
 
 namespace qev::shell {
@@ -20,7 +20,7 @@ class TrayIconFolder {
   explicit TrayIconFolder(std::string parent) : parent_(std::move(parent)) {}
 
   // The folder, made now when it is not there yet.
-  std::variant<std::string, SysError> path();
+  Result<std::string, SysError> path();
 
  private:
   std::string parent_;
@@ -36,7 +36,7 @@ std::string tray_icon_parent(const std::function<const char*(const char*)>& env)
 // `bytes` in a new file `name` in `folder` (mode 0600), created exclusively
 // and never through a link: a file already there, also a link, is an error.
 // The file is removed when the guard goes or the application ends.
-std::variant<std::unique_ptr<proc::ExitFile>, SysError> write_icon_file(
+Result<std::unique_ptr<proc::ExitFile>, SysError> write_icon_file(
     const std::string& folder, const std::string& name, std::span<const std::uint8_t> bytes);
 
 }  // namespace qev::shell

@@ -34,9 +34,9 @@ struct BootFixture : ::testing::Test {
     app->records.manage(std::make_shared<app::LastPreflight>());
     app->records.manage(std::make_shared<app::PendingLaunch>());
     app->services.run_preflight = [] { return report(true); };
-    app->services.ensure_host = [this](host::HostState&) -> std::optional<std::string> {
+    app->services.ensure_host = [this](host::HostState&) -> Result<void> {
       ++host_starts;
-      return std::nullopt;
+      return {};
     };
   }
   void make_host(const host::StartupValues& values) {
@@ -79,8 +79,8 @@ TEST_F(BootFixture, FailingReportStopsBeforeTheHost) {
 }
 
 TEST_F(BootFixture, HostFailureIsShownUnchangedInTheStatus) {
-  app->services.ensure_host = [](host::HostState&) -> std::optional<std::string> {
-    return "ports 7480–7489 are busy with other processes";
+  app->services.ensure_host = [](host::HostState&) -> Result<void> {
+    return Failure{"ports 7480–7489 are busy with other processes"};
   };
   app::run_boot_sequence(app);
   ASSERT_EQ(shell.evals.size(), 2u);
@@ -116,8 +116,8 @@ TEST_F(BootFixture, WhatIsDeliveredStandsForEveryLaterPage) {
 }
 
 TEST_F(BootFixture, TheStatusLineGoesOnlyToAdmittedPages) {
-  app->services.ensure_host = [](host::HostState&) -> std::optional<std::string> {
-    return "Desk host is not answering.";
+  app->services.ensure_host = [](host::HostState&) -> Result<void> {
+    return Failure{"Desk host is not answering."};
   };
   app::run_boot_sequence(app);
   ASSERT_EQ(shell.evals.size(), 2u);

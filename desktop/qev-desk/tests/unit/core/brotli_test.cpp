@@ -25,8 +25,8 @@ std::string flipped(std::string stream, std::size_t at) {
 }
 
 TEST(Brotli, DecodesAStreamToItsAnnouncedSize) {
-  EXPECT_EQ(std::get<std::string>(decode(kStream, kText.size())), kText);
-  EXPECT_EQ(std::get<std::string>(decode(kEmptyStream, 0)), "");
+  EXPECT_EQ(decode(kStream, kText.size()).value(), kText);
+  EXPECT_EQ(decode(kEmptyStream, 0).value(), "");
 }
 
 struct RefusalCase {
@@ -44,8 +44,8 @@ class BrotliRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(BrotliRefusal, IsReportedNotDecoded) {
   auto result = decode(GetParam().stream, GetParam().announced);
-  ASSERT_TRUE(std::holds_alternative<Refusal>(result));
-  EXPECT_EQ(std::get<Refusal>(result), GetParam().refusal);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), GetParam().refusal);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -72,6 +72,7 @@ TEST(Brotli, RefusalsReadAsSentences) {
             "The Brotli stream decodes to more than its announced 57 bytes.");
   EXPECT_EQ(describe(Refusal::smaller_than_announced, 57),
             "The Brotli stream ends before its announced 57 bytes.");
+  EXPECT_EQ(describe(Refusal::no_decoder, 57), "The system cannot decode Brotli.");
 }
 
 }  // namespace

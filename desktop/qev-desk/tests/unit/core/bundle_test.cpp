@@ -44,7 +44,7 @@ std::string run_copy_at(const fs::path& place) {
   fs::create_directories(place.parent_path());
   fs::copy_file(QEV_BUNDLE_PROBE, place);
   auto result = qev::proc::run_capture({place.string(), {}});
-  return std::get<qev::proc::Output>(result).out;
+  return result.value().out;
 }
 
 TEST(Bundle, RealExecutableInsideAndOutsideAPackage) {

@@ -44,8 +44,8 @@ void complain(const char* what) {
 }
 
 void end_and_check(const fs::path& file) {
-  auto listed = std::get<Child>(spawn(sleeper(true)));
-  auto unlisted = std::get<Child>(spawn(sleeper(false)));
+  auto listed = spawn(sleeper(true)).value();
+  auto unlisted = spawn(sleeper(false)).value();
   std::ofstream(file) << "partial download";
   auto kept = std::make_unique<ExitFile>(file.string());
   // A folder listed before the file in it goes after it.
@@ -60,8 +60,7 @@ void end_and_check(const fs::path& file) {
   if (ended(unlisted.pid())) complain("a child that was not listed was stopped");
   if (fs::exists(file)) complain("a listed file stayed");
   auto refused = spawn(sleeper(true));
-  if (!std::holds_alternative<qev::SysError>(refused))
-    complain("a listed child was started after the end");
+  if (refused.ok()) complain("a listed child was started after the end");
   unlisted.kill();
   unlisted.wait();
   std::exit(0);
@@ -146,7 +145,7 @@ TEST(ExitCleanup, ACrashKillsListedChildren) {
   EXPECT_EXIT(
       {
         end_of_application_on_crash();
-        auto child = std::get<Child>(spawn(sleeper(true)));
+        auto child = spawn(sleeper(true)).value();
         std::ofstream(pid_file) << child.pid();
         std::abort();
       },

@@ -24,6 +24,7 @@
 namespace {
 
 using namespace qev::image;
+using qev::Result;
 using qev::test::png_file;
 using qev::test::PngChunk;
 using qev::test::PngHeader;
@@ -44,15 +45,13 @@ Bytes fixture(const std::string& name) {
 }
 
 const Image& image_of(const Result<Image>& result) {
-  if (auto* error = std::get_if<std::string>(&result)) ADD_FAILURE() << *error;
+  if (!result) ADD_FAILURE() << result.error();
   static const Image kNone;
-  auto* image = std::get_if<Image>(&result);
-  return image ? *image : kNone;
+  return result ? *result : kNone;
 }
 
 std::string error_of(const Result<Image>& result) {
-  auto* error = std::get_if<std::string>(&result);
-  return error ? *error : "(decoded an image)";
+  return result ? "(decoded an image)" : result.error();
 }
 
 void expect_pixels_near(const Image& image, std::uint32_t width, std::uint32_t height,
@@ -424,7 +423,7 @@ TEST(FitWithin, ScalesDownOnceKeepingProportionsAndAveraging) {
   Image same = fit_within(source, 64);
   EXPECT_EQ(same.rgba, source.rgba) << "what fits is copied as it is";
 
-  Image large = std::get<Image>(blank(4096, 4096));
+  Image large = blank(4096, 4096).value();
   Image icon = fit_within(large, 64);
   EXPECT_EQ(icon.width, 64u);
   EXPECT_EQ(icon.rgba.size(), 64u * 64 * 4);

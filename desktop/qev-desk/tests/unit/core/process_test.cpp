@@ -19,7 +19,7 @@ using namespace qev::proc;
 
 TEST(Process, CapturesBothStreamsAndTheExitCode) {
   auto result = run_capture({"/bin/sh", {"-c", "printf out; printf err >&2; exit 3"}});
-  auto& output = std::get<Output>(result);
+  auto& output = result.value();
   EXPECT_EQ(output.out, "out");
   EXPECT_EQ(output.err, "err");
   EXPECT_TRUE(output.status.exited);
@@ -29,14 +29,14 @@ TEST(Process, CapturesBothStreamsAndTheExitCode) {
 TEST(Process, LargeOutputOnBothStreamsDoesNotDeadlock) {
   auto result =
       run_capture({"/bin/sh", {"-c", "head -c 300000 /dev/zero; head -c 300000 /dev/zero >&2"}});
-  auto& output = std::get<Output>(result);
+  auto& output = result.value();
   EXPECT_EQ(output.out.size(), 300000u);
   EXPECT_EQ(output.err.size(), 300000u);
 }
 
 TEST(Process, AChildPastTheOutputLimitIsKilled) {
   auto result = run_capture({"/bin/sh", {"-c", "head -c 100000 /dev/zero; exec sleep 30"}}, 4096);
-  auto& output = std::get<Output>(result);
+  auto& output = result.value();
   EXPECT_TRUE(output.overflowed);
   EXPECT_TRUE(output.out.empty());
   EXPECT_FALSE(output.status.exited);
@@ -47,18 +47,18 @@ TEST(Process, SetsEnvironmentAndWorkingFolder) {
   command.cwd = "/tmp";
   command.env = {{"QEV_X", "1"}};
   auto result = run_capture(command);
-  EXPECT_EQ(std::get<Output>(result).out, "1:/tmp");
+  EXPECT_EQ(result.value().out, "1:/tmp");
 }
 
 TEST(Process, MissingProgramIsASystemError) {
   auto result = spawn({"/nonexistent/qev-tool", {}});
-  ASSERT_TRUE(std::holds_alternative<qev::SysError>(result));
-  EXPECT_EQ(std::get<qev::SysError>(result).text(), "No such file or directory (os error 2)");
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().text(), "No such file or directory (os error 2)");
 }
 
 TEST(Process, KillEndsAChildAndWaitReportsTheSignal) {
   auto spawned = spawn({"/bin/sleep", {"30"}});
-  auto& child = std::get<Child>(spawned);
+  auto& child = spawned.value();
   EXPECT_FALSE(child.try_wait().has_value());
   child.kill();
   ExitStatus status = child.wait();
@@ -97,7 +97,7 @@ TEST_P(ProcessTimeLimit, AChildPastTheLimitIsKilledAndReaped) {
   auto result = run_capture({"/bin/sh", {"-c", GetParam().script, "sh", pid_file}},
                             static_cast<std::size_t>(-1), std::chrono::milliseconds(300));
   auto took = std::chrono::steady_clock::now() - start;
-  auto& output = std::get<Output>(result);
+  auto& output = result.value();
   EXPECT_TRUE(output.timed_out);
   EXPECT_TRUE(output.out.empty());
   EXPECT_FALSE(output.status.exited);
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Process, AChildWithinTheTimeLimitIsTakenAsItIs) {
   auto result = run_capture({"/bin/sh", {"-c", "printf done"}}, static_cast<std::size_t>(-1),
                             std::chrono::seconds(30));
-  auto& output = std::get<Output>(result);
+  auto& output = result.value();
   EXPECT_FALSE(output.timed_out);
   EXPECT_EQ(output.out, "done");
   EXPECT_TRUE(output.status.success());
@@ -141,7 +141,7 @@ TEST(Process, AChildStartsWithDefaultSignalsAndAnEmptyMask) {
 
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   sigaction(SIGTERM, &saved, nullptr);
-  EXPECT_EQ(std::get<Output>(result).out, "SIGTERM default; blocked: none\n");
+  EXPECT_EQ(result.value().out, "SIGTERM default; blocked: none\n");
 }
 
 // Descriptors the application holds without close-on-exec stay out of the
@@ -158,13 +158,13 @@ TEST(Process, AChildHoldsOnlyTheStandardStreams) {
   inherited.out = Stdio::pipe;
   inherited.err = Stdio::inherit;
   auto spawned = spawn(inherited);
-  ASSERT_TRUE(std::holds_alternative<Child>(spawned));
-  Child& child = std::get<Child>(spawned);
+  ASSERT_TRUE(spawned.ok());
+  Child& child = spawned.value();
   std::string listed = child.read_stdout();
   child.wait();
 
   for (int fd : {file, pipe_ends[0], pipe_ends[1]}) ::close(fd);
-  EXPECT_EQ(std::get<Output>(captured).out, "0 1 2\n");
+  EXPECT_EQ(captured.value().out, "0 1 2\n");
   EXPECT_EQ(listed, "0 1 2\n");
 }
 

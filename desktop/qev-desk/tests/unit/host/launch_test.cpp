@@ -38,6 +38,12 @@ constexpr char kNoNode[] =
     "Node.js is not on PATH. The portable app bundles Node; this is the repo-dev path.";
 const std::string kNoAnswer = "Host spawned but /login did not answer on http://127.0.0.1:";
 
+// The message a failed start reports; nothing once the host is ready.
+std::optional<std::string> failure_of(const qev::Result<void>& ready) {
+  if (ready) return std::nullopt;
+  return ready.error();
+}
+
 template <class T>
 void break_lock(qev::Guarded<T>& guarded) {
   EXPECT_THROW(guarded.with([](T&) { throw std::runtime_error("failed inside"); }),
@@ -170,7 +176,7 @@ TEST_F(Launch, NamedRemoteHostIsProbedFirstAndGivesItsPort) {
   LoopbackServer mini({.fallback = {200}});
   settings_.desk_host = named.base();
   settings_.office_mini = mini.base();
-  EXPECT_EQ(ensure_host(*state_, settings_), std::nullopt);
+  EXPECT_EQ(failure_of(ensure_host(*state_, settings_)), std::nullopt);
   EXPECT_EQ(base(), named.base());
   EXPECT_EQ(port(), named.port());
   EXPECT_FALSE(owned());
@@ -183,7 +189,7 @@ TEST_F(Launch, RemoteCandidateWithoutAPortLeavesThePort) {
   state_->owned.with([](bool& o) { o = true; });
   LoopbackServer worker({.fallback = {200}});
   settings_.cloud_worker = worker.base() + "/desk/";
-  EXPECT_EQ(ensure_host(*state_, settings_), std::nullopt);
+  EXPECT_EQ(failure_of(ensure_host(*state_, settings_)), std::nullopt);
   EXPECT_EQ(base(), worker.base() + "/desk");
   EXPECT_EQ(port(), 7485);
   EXPECT_FALSE(owned());
@@ -193,13 +199,13 @@ TEST_F(Launch, RemoteCandidateWithBrokenLocks) {
   LoopbackServer mini({.fallback = {200}});
   settings_.office_mini = mini.base();
   break_lock(state_->base_url);
-  EXPECT_EQ(ensure_host(*state_, settings_), std::nullopt);
+  EXPECT_EQ(failure_of(ensure_host(*state_, settings_)), std::nullopt);
   EXPECT_EQ(base(), "http://127.0.0.1:7480");
   EXPECT_EQ(port(), mini.port());
 
   reset_state({});
   break_lock(state_->owned);
-  EXPECT_EQ(ensure_host(*state_, settings_), kPoisoned);
+  EXPECT_EQ(failure_of(ensure_host(*state_, settings_)), kPoisoned);
   EXPECT_EQ(base(), mini.base());
 }
 
@@ -207,7 +213,7 @@ TEST_F(Launch, PackageRunNeverLooksLocally) {
   reset_state(startup_values("7482", "http://start.example"));
   LoopbackServer local({.fallback = {200}, .port = 7480});
   settings_.executable = "/Users/p/Downloads/KELVO Desk.app/Contents/MacOS/qev-desk";
-  EXPECT_EQ(ensure_host(*state_, settings_),
+  EXPECT_EQ(failure_of(ensure_host(*state_, settings_)),
             "Office Mini desk is not answering. The host lives on the Mini — this Mac is glass "
             "only.");
   EXPECT_EQ(base(), "http://start.example");
@@ -218,7 +224,7 @@ TEST_F(Launch, PackageRunNeverLooksLocally) {
 TEST_F(Launch, ReusesAHostAlreadyAnsweringAndNeverStopsIt) {
   LoopbackServer by_hand({.fallback = {200}, .port = 7480});
   state_->owned.with([](bool& o) { o = true; });
-  EXPECT_EQ(ensure_host(*state_, settings_), std::nullopt);
+  EXPECT_EQ(failure_of(ensure_host(*state_, settings_)), std::nullopt);
   EXPECT_EQ(base(), "http://127.0.0.1:7480");
   EXPECT_EQ(port(), 7480);
   EXPECT_FALSE(owned());
@@ -230,7 +236,7 @@ TEST_F(Launch, ReusesAHostAlreadyAnsweringAndNeverStopsIt) {
 TEST_F(Launch, StartsOnTheNextPortWhen7480IsNotADeskHost) {
   LoopbackServer not_http({.manner = Manner::hang_up, .port = 7480});
   install_host("answering.mjs");
-  EXPECT_EQ(ensure_host(*state_, settings_), std::nullopt);
+  EXPECT_EQ(failure_of(ensure_host(*state_, settings_)), std::nullopt);
   EXPECT_EQ(base(), "http://127.0.0.1:7481");
   EXPECT_EQ(port(), 7481);
   EXPECT_TRUE(owned());
@@ -256,7 +262,7 @@ TEST_F(Launch, ScanTakesTheFirstFreePortWhateverTheStartupPort) {
   reset_state(startup_values("7485", std::nullopt));
   LoopbackServer higher({.fallback = {200}, .port = 7481});
   install_host("answering.mjs");
-  EXPECT_EQ(ensure_host(*state_, settings_), std::nullopt);
+  EXPECT_EQ(failure_of(ensure_host(*state_, settings_)), std::nullopt);
   EXPECT_EQ(base(), "http://127.0.0.1:7480");
   EXPECT_EQ(record()["env"]["QEV_DESK_PORT"], "7480");
   EXPECT_TRUE(higher.requests().empty());
@@ -269,7 +275,8 @@ TEST_F(Launch, AllTenPortsBusy) {
     busy.push_back(std::make_unique<LoopbackServer>(LoopbackServer::Options{
         .manner = Manner::hang_up, .port = static_cast<std::uint16_t>(port)}));
   install_host("answering.mjs");
-  EXPECT_EQ(ensure_host(*state_, settings_), "ports 7480–7489 are busy with other processes");
+  EXPECT_EQ(failure_of(ensure_host(*state_, settings_)),
+            "ports 7480–7489 are busy with other processes");
   EXPECT_EQ(base(), "http://start.example");
   EXPECT_EQ(port(), 7482);
   EXPECT_FALSE(owned());
@@ -278,7 +285,7 @@ TEST_F(Launch, AllTenPortsBusy) {
 
 TEST_F(Launch, MissingProgramIsReportedBeforeMissingNode) {
   settings_.path = (root_ / "empty").string();
-  EXPECT_EQ(ensure_host(*state_, settings_),
+  EXPECT_EQ(failure_of(ensure_host(*state_, settings_)),
             "host missing at " + (root_ / "host/server.mjs").string());
   EXPECT_EQ(base(), "http://127.0.0.1:7480");
   EXPECT_EQ(port(), 7480);
@@ -286,7 +293,7 @@ TEST_F(Launch, MissingProgramIsReportedBeforeMissingNode) {
 
 TEST_F(Launch, RepositoryRootFallsBackToTheUncanonicalPath) {
   settings_.project_dir = (root_ / "gone/qev-desk").string();
-  EXPECT_EQ(ensure_host(*state_, settings_),
+  EXPECT_EQ(failure_of(ensure_host(*state_, settings_)),
             "host missing at " + (root_ / "gone/qev-desk/../../host/server.mjs").string());
 }
 
@@ -299,7 +306,7 @@ TEST_F(Launch, NoUsableNodeOnPath) {
   };
   for (const auto& path : paths) {
     settings_.path = path;
-    EXPECT_EQ(ensure_host(*state_, settings_), kNoNode) << path.value_or("<unset>");
+    EXPECT_EQ(failure_of(ensure_host(*state_, settings_)), kNoNode) << path.value_or("<unset>");
   }
   EXPECT_TRUE(no_children_left());
 }
@@ -310,7 +317,7 @@ TEST_F(Launch, NodeFoundUnderTheHomeFolder) {
   fs::create_symlink("/usr/bin/node", root_ / "home/bin/node");
   settings_.home = (root_ / "home").string();
   settings_.path = "~/bin";
-  EXPECT_EQ(ensure_host(*state_, settings_), std::nullopt);
+  EXPECT_EQ(failure_of(ensure_host(*state_, settings_)), std::nullopt);
   EXPECT_EQ(record()["execPath"], "/usr/bin/node");
 }
 
@@ -318,7 +325,7 @@ TEST_F(Launch, NodeThatCannotBeStarted) {
   install_host("answering.mjs");
   std::string folder = folder_with_node("broken", std::string("\x7f\x01\x02garbage", 10), 0755);
   settings_.path = folder;
-  EXPECT_EQ(ensure_host(*state_, settings_),
+  EXPECT_EQ(failure_of(ensure_host(*state_, settings_)),
             "failed to spawn host via " + folder + "/node: Exec format error (os error 8)");
   EXPECT_EQ(base(), "http://127.0.0.1:7480");
 }
@@ -328,7 +335,7 @@ TEST_F(Launch, HostThatExitsAtOnceGivesUpEarlyWithItsErrorOutput) {
   count_probes();
   std::string kept;
   for (int i = 0; i < 799; ++i) kept += "é";
-  EXPECT_EQ(ensure_host(*state_, settings_), kNoAnswer + "7480. " + kept + "✗");
+  EXPECT_EQ(failure_of(ensure_host(*state_, settings_)), kNoAnswer + "7480. " + kept + "✗");
   EXPECT_LT(probes(), 2u + settings_.pauses) << "gave up only when the wait ran out";
   EXPECT_TRUE(no_children_left());
   EXPECT_FALSE(owned());
@@ -337,7 +344,7 @@ TEST_F(Launch, HostThatExitsAtOnceGivesUpEarlyWithItsErrorOutput) {
 
 TEST_F(Launch, ErrorOutputThatIsNotUtf8IsLeftOut) {
   install_host("not_utf8.mjs");
-  EXPECT_EQ(ensure_host(*state_, settings_), kNoAnswer + "7480. ");
+  EXPECT_EQ(failure_of(ensure_host(*state_, settings_)), kNoAnswer + "7480. ");
   EXPECT_TRUE(no_children_left());
 }
 
@@ -347,7 +354,7 @@ TEST_F(Launch, HostThatNeverAnswersIsKilledWhenTheWaitRunsOutOnTheClock) {
   probe_once_the_host_is_ready();
   settings_.pauses = 75;
   auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(ensure_host(*state_, settings_), kNoAnswer + "7480. booting…\n");
+  EXPECT_EQ(failure_of(ensure_host(*state_, settings_)), kNoAnswer + "7480. booting…\n");
   auto waited = std::chrono::steady_clock::now() - started;
   EXPECT_GE(waited, settings_.pause * settings_.pauses);
   EXPECT_LT(waited, std::chrono::seconds(4));
@@ -384,7 +391,7 @@ TEST_F(Launch, HostileHostsEndInTheRightOutcomeWithinTheBound) {
     settings_.pauses = c.pauses;
     setenv("QEV_TEST_HOSTILE", c.mode.c_str(), 1);
     auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(ensure_host(*state_, settings_), c.error);
+    EXPECT_EQ(failure_of(ensure_host(*state_, settings_)), c.error);
     EXPECT_LT(std::chrono::steady_clock::now() - started, c.bound);
     pid_t host = record()["pid"].get<pid_t>();
     EXPECT_EQ(owned(), !c.error);
@@ -412,7 +419,7 @@ TEST_F(Launch, AnAnswerAfterTheStartedHostEndedIsNotItsOwn) {
     ended = host_once_ended(std::chrono::seconds(10));
     other.emplace(LoopbackServer::Options{.fallback = {200}, .port = 7480});
   });
-  auto outcome = ensure_host(*state_, settings_);
+  auto outcome = failure_of(ensure_host(*state_, settings_));
   late.join();
   EXPECT_NE(ended, 0) << "the host did not end";
   EXPECT_EQ(outcome, kNoAnswer + "7480. listen EADDRINUSE\n");
@@ -448,7 +455,7 @@ TEST_F(Launch, AListenerWithAFullAcceptQueueIsPassedOver) {
 
   install_host("answering.mjs");
   auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(ensure_host(*state_, settings_), std::nullopt);
+  EXPECT_EQ(failure_of(ensure_host(*state_, settings_)), std::nullopt);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   EXPECT_EQ(base(), "http://127.0.0.1:7481");
   EXPECT_TRUE(owned());
@@ -461,7 +468,8 @@ TEST_F(Launch, HostFloodingItsErrorOutputBeforeAnswering) {
   install_host("flooding.mjs");
   probe_once_the_host_is_ready();
   settings_.pauses = 10;
-  EXPECT_EQ(ensure_host(*state_, settings_), kNoAnswer + "7480. " + std::string(800, 'y'));
+  EXPECT_EQ(failure_of(ensure_host(*state_, settings_)),
+            kNoAnswer + "7480. " + std::string(800, 'y'));
   EXPECT_TRUE(no_children_left());
 }
 
@@ -470,7 +478,7 @@ TEST_F(Launch, ErrorOutputHeldOpenByAHelperIsReadOnlyBriefly) {
   probe_once_the_host_is_ready();
   settings_.pauses = 50;
   auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(ensure_host(*state_, settings_), kNoAnswer + "7480. helper started\n");
+  EXPECT_EQ(failure_of(ensure_host(*state_, settings_)), kNoAnswer + "7480. helper started\n");
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20))
       << "waited for the helper, which sleeps 30 s";
   EXPECT_TRUE(running(record()["helper"].get<pid_t>()));
@@ -479,12 +487,12 @@ TEST_F(Launch, ErrorOutputHeldOpenByAHelperIsReadOnlyBriefly) {
 
 TEST_F(Launch, ChattyHostKeepsAnsweringAfterItAnswered) {
   install_host("answering.mjs");
-  EXPECT_EQ(ensure_host(*state_, settings_), std::nullopt);
+  EXPECT_EQ(failure_of(ensure_host(*state_, settings_)), std::nullopt);
   for (int round = 0; round < 3; ++round) {
     auto result = qev::proc::run_wait(
         {"/usr/bin/curl",
          {"-fsS", "-o", "/dev/null", "--max-time", "20", "http://127.0.0.1:7480/flood"}});
-    EXPECT_TRUE(std::get<qev::proc::ExitStatus>(result).success()) << "round " << round;
+    EXPECT_TRUE(result.value().success()) << "round " << round;
   }
   on_main_window_destroyed(*state_);
   EXPECT_TRUE(no_children_left());
@@ -493,7 +501,7 @@ TEST_F(Launch, ChattyHostKeepsAnsweringAfterItAnswered) {
 TEST_F(Launch, BrokenChildLockStopsTheStartedHost) {
   install_host("answering.mjs");
   break_lock(state_->child);
-  EXPECT_EQ(ensure_host(*state_, settings_), kPoisoned);
+  EXPECT_EQ(failure_of(ensure_host(*state_, settings_)), kPoisoned);
   EXPECT_FALSE(running(record()["pid"].get<pid_t>()));
   EXPECT_TRUE(no_children_left());
 }
@@ -501,7 +509,7 @@ TEST_F(Launch, BrokenChildLockStopsTheStartedHost) {
 TEST_F(Launch, BrokenOwnedLockStopsTheStartedHost) {
   install_host("answering.mjs");
   break_lock(state_->owned);
-  EXPECT_EQ(ensure_host(*state_, settings_), kPoisoned);
+  EXPECT_EQ(failure_of(ensure_host(*state_, settings_)), kPoisoned);
   EXPECT_EQ(child_pid(), std::nullopt);
   EXPECT_FALSE(running(record()["pid"].get<pid_t>()));
   EXPECT_TRUE(no_children_left());
@@ -510,14 +518,14 @@ TEST_F(Launch, BrokenOwnedLockStopsTheStartedHost) {
 TEST_F(Launch, BrokenOwnedLockWhenReusing) {
   LoopbackServer by_hand({.fallback = {200}, .port = 7480});
   break_lock(state_->owned);
-  EXPECT_EQ(ensure_host(*state_, settings_), kPoisoned);
+  EXPECT_EQ(failure_of(ensure_host(*state_, settings_)), kPoisoned);
   EXPECT_EQ(base(), "http://127.0.0.1:7480");
 }
 
 TEST_F(Launch, TheRepositoryDeskHostAnswersLogin) {
   settings_.project_dir = qev::build::kProjectDir;
   unsetenv("QEV_DESK_FEED_FILE");
-  EXPECT_EQ(ensure_host(*state_, settings_), std::nullopt);
+  EXPECT_EQ(failure_of(ensure_host(*state_, settings_)), std::nullopt);
   EXPECT_EQ(base(), "http://127.0.0.1:7480");
   EXPECT_TRUE(owned());
   EXPECT_TRUE(login_ok("/usr/bin/curl", base()));

@@ -158,8 +158,8 @@ TEST(HostStatus, ReportsTheProbeOwnershipAndBase) {
 // A long-running child in the state's child slot, as a started host would be.
 pid_t give_child(HostState& state) {
   auto spawned = qev::proc::spawn({"/bin/sleep", {"30"}});
-  pid_t pid = std::get<qev::proc::Child>(spawned).pid();
-  state.child.with([&](auto& slot) { slot = std::move(std::get<qev::proc::Child>(spawned)); });
+  pid_t pid = spawned.value().pid();
+  state.child.with([&](auto& slot) { slot = std::move(spawned.value()); });
   return pid;
 }
 

@@ -22,11 +22,11 @@ using qev::testing::write_file;
 
 proc::Output make_feed(const std::string& version, const std::string& url, const fs::path& out) {
   auto run = proc::run_capture({QEV_MAKE_FEED, {version, url, out.string()}});
-  if (!std::holds_alternative<proc::Output>(run)) {
+  if (!run.ok()) {
     ADD_FAILURE() << "make_feed did not start";
     return {};
   }
-  return std::get<proc::Output>(std::move(run));
+  return std::move(run).value();
 }
 
 TEST(FeedTool, WritesTheDocumentTheFeedReaderAccepts) {
@@ -109,8 +109,8 @@ TEST(FeedTool, RefusesWhatTheUpdaterWouldRefuseAndLeavesTheOldFeed) {
 TEST(FeedTool, WrongUsageWritesNothing) {
   ScratchDir scratch;
   auto run = proc::run_capture({QEV_MAKE_FEED, {"0.1.8", (scratch / "latest.json").string()}});
-  ASSERT_TRUE(std::holds_alternative<proc::Output>(run));
-  EXPECT_EQ(std::get<proc::Output>(run).status.code, 2);
+  ASSERT_TRUE(run.ok());
+  EXPECT_EQ(run.value().status.code, 2);
   EXPECT_TRUE(fs::is_empty(scratch.path()));
 }
 

@@ -72,11 +72,11 @@ void set_short_version(const fs::path& plist, const std::string& version) {
 
 proc::Output run(const proc::Command& command) {
   auto result = proc::run_capture(command);
-  if (!std::holds_alternative<proc::Output>(result)) {
+  if (!result.ok()) {
     ADD_FAILURE() << command.program << " did not start";
     return {};
   }
-  return std::get<proc::Output>(std::move(result));
+  return std::move(result).value();
 }
 
 TEST(ReleaseImage, TheUpdateJobInstallsThePackagedTreeFromTheImage) {

@@ -369,7 +369,7 @@ TEST_F(PageMenusTest, PopupShowsTheMenuAndAnswersNull) {
 }
 
 TEST_F(PageMenusTest, ALargeIconIsScaledOnceOffTheMainThread) {
-  auto picture = std::make_shared<image::Image>(std::get<image::Image>(image::blank(4096, 4096)));
+  auto picture = std::make_shared<image::Image>(image::blank(4096, 4096).value());
   json icon = backend.session().resources().add("page", shell::ResourceKind::image, picture);
   json open = item("Open");
   call("menu.set_as_app_menu", {{"rid", menu({submenu("File", {open})})}});

@@ -318,22 +318,22 @@ TEST_F(TrayIconFilesTest, OurFolderIsPrivateMadeOnceAndRemovedWithItsFiles) {
     shell::TrayIconFolder own(parent.string());
     EXPECT_TRUE(fs::is_empty(parent)) << "nothing is made before it is needed";
     auto made = own.path();
-    ASSERT_TRUE(std::holds_alternative<std::string>(made));
-    folder = std::get<std::string>(made);
+    ASSERT_TRUE(made.ok());
+    folder = made.value();
     EXPECT_EQ(fs::path(folder).parent_path(), parent);
     struct stat info {};
     ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-    EXPECT_EQ(std::get<std::string>(own.path()), folder);
+    EXPECT_EQ(own.path().value(), folder);
 
     const std::uint8_t png[] = {0x89, 'P', 'N', 'G'};
     auto file = shell::write_icon_file(folder, "icon-1.png", png);
-    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<proc::ExitFile>>(file));
+    ASSERT_TRUE(file.ok());
     EXPECT_EQ(read(fs::path(folder) / "icon-1.png"), "\x89PNG");
     ASSERT_EQ(::lstat((folder + "/icon-1.png").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    std::get<std::unique_ptr<proc::ExitFile>>(file).reset();
+    file.value().reset();
     EXPECT_FALSE(fs::exists(fs::path(folder) / "icon-1.png"));
   }
   EXPECT_FALSE(fs::exists(folder));
@@ -347,16 +347,16 @@ TEST_F(TrayIconFilesTest, AnIconFileIsNeverWrittenOverOrThroughALink) {
   const std::uint8_t png[] = {'n', 'e', 'w'};
   for (auto name : {"linked.png", "planted.png", "dangling.png"}) {
     auto file = shell::write_icon_file(parent.string(), name, png);
-    ASSERT_TRUE(std::holds_alternative<SysError>(file)) << name;
-    EXPECT_EQ(std::get<SysError>(file).code, EEXIST) << name;
+    ASSERT_FALSE(file.ok()) << name;
+    EXPECT_EQ(file.error().code, EEXIST) << name;
   }
   EXPECT_EQ(read(parent / "target"), "keep");
   EXPECT_EQ(read(parent / "planted.png"), "planted");
   EXPECT_FALSE(fs::exists(parent / "missing"));
 
   auto nowhere = shell::write_icon_file((parent / "absent").string(), "icon.png", png);
-  ASSERT_TRUE(std::holds_alternative<SysError>(nowhere));
-  EXPECT_EQ(std::get<SysError>(nowhere).code, ENOENT);
+  ASSERT_FALSE(nowhere.ok());
+  EXPECT_EQ(nowhere.error().code, ENOENT);
 }
 
 }  // namespace

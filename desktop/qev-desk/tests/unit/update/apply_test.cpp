@@ -45,8 +45,8 @@ TEST(ApplySrcApp, OnlyAPathNamingAnAppPackageIsExamined) {
   for (const auto& c : cases) {
     std::remove(calls.c_str());
     auto outcome = apply_src_app(c.path, context);
-    ASSERT_TRUE(std::holds_alternative<Failure>(outcome)) << c.path;
-    const std::string& message = std::get<Failure>(outcome).message;
+    ASSERT_FALSE(outcome.ok()) << c.path;
+    const std::string& message = outcome.error();
     if (c.examined) {
       EXPECT_TRUE(message.starts_with("That app is com.example.other, not ")) << c.path;
       EXPECT_TRUE(read_file(calls).ends_with("/Contents/Info.plist\n")) << c.path;
@@ -64,7 +64,7 @@ TEST(ApplySrcApp, AnInvalidUtf8PathReachesDefaultsAsAnEmptyArgument) {
   context.tools.defaults = (world.tools_folder() / "recording-defaults").string();
   write_script(context.tools.defaults, "printf '[%s]' \"$@\" > " + shell_quote(calls) + "; exit 1");
   auto outcome = apply_src_app("/x/\xff/KELVO Desk.app", context);
-  EXPECT_EQ(std::get<Failure>(outcome).message, "Could not read the chosen app’s identifier.");
+  EXPECT_EQ(outcome.error(), "Could not read the chosen app’s identifier.");
   EXPECT_EQ(read_file(calls), "[read][][CFBundleIdentifier]");
 }
 

@@ -73,7 +73,7 @@ AttachedImage attach(UpdateWorld& world, const std::string& name) {
   write_file(image, make_image(volume));
   auto run = qev::proc::run_capture(
       {(world.tools_folder() / "hdiutil").string(), {"attach", "-nobrowse", image.string()}});
-  auto& output = std::get<qev::proc::Output>(run);
+  auto& output = run.value();
   EXPECT_TRUE(output.status.success()) << output.err;
   AttachInfo attached = read_attach_output(qev::text::lossy_utf8(output.out));
   return {attached.device, attached.mount_point};

@@ -29,6 +29,11 @@ std::optional<std::string> no_picker() {
   return std::nullopt;
 }
 
+// The answer's JSON, or the rejection message.
+std::string payload_of(const CommandResult& answer) {
+  return answer ? *answer : answer.error();
+}
+
 std::string json_text(const std::string& message) {
   return nlohmann::json(message).dump();
 }
@@ -39,17 +44,17 @@ TEST(StartFeedUpdate, RunsTheJobOnItsOwnThreadAndRefusesASecond) {
   auto state = std::make_shared<UpdateState>();
 
   auto first = start_feed_update(state, world.context());
-  ASSERT_TRUE(first.ok) << first.payload;
+  ASSERT_TRUE(first.ok()) << payload_of(first);
   EXPECT_TRUE(
-      first.payload ==
+      payload_of(first) ==
           R"({"running":true,"phase":"starting","progress":4,"logTail":"","error":null,"done":false,"success":false})" ||
-      first.payload ==
+      payload_of(first) ==
           R"({"running":true,"phase":"starting","progress":4,"logTail":"Checking the update feed…\n","error":null,"done":false,"success":false})")
-      << first.payload;
+      << payload_of(first);
 
   auto second = start_feed_update(state, world.context());
-  EXPECT_FALSE(second.ok);
-  EXPECT_EQ(second.payload, "Update already running");
+  EXPECT_FALSE(second.ok());
+  EXPECT_EQ(payload_of(second), "Update already running");
   // The status keeps answering while the feed is slow.
   auto during = job_status(*state);
   EXPECT_TRUE(during.running);
@@ -66,7 +71,7 @@ TEST(StartFeedUpdate, RunsAWholeUpdateInTheBackground) {
   UpdateWorld world;
   world.publish_build("0.1.8");
   auto state = std::make_shared<UpdateState>();
-  ASSERT_TRUE(start_feed_update(state, world.context()).ok);
+  ASSERT_TRUE(start_feed_update(state, world.context()).ok());
   ASSERT_TRUE(wait_until_done(*state, 60s));
   EXPECT_TRUE(job_status(*state).success) << job_status(*state).error.value_or("");
   EXPECT_EQ(world.installed_build(), "0.1.8");
@@ -79,17 +84,17 @@ TEST(StartFeedUpdate, RefusesOutsideAPackageAndOnABrokenLock) {
   auto context = world.context();
   context.install.executable = (world.scratch() / "build/qev-desk").string();
   auto outside = start_feed_update(state, context);
-  EXPECT_FALSE(outside.ok);
-  EXPECT_EQ(outside.payload, "Update Now only works in the Mac app, not the browser desk.");
+  EXPECT_FALSE(outside.ok());
+  EXPECT_EQ(payload_of(outside), "Update Now only works in the Mac app, not the browser desk.");
   context.install.executable.reset();
-  EXPECT_EQ(start_feed_update(state, context).payload,
+  EXPECT_EQ(payload_of(start_feed_update(state, context)),
             "Update Now only works in the Mac app, not the browser desk.");
   EXPECT_FALSE(job_status(*state).running);
 
   break_lock(*state);
   auto broken = start_feed_update(state, world.context());
-  EXPECT_FALSE(broken.ok);
-  EXPECT_EQ(broken.payload, "poisoned lock: another task failed inside");
+  EXPECT_FALSE(broken.ok());
+  EXPECT_EQ(payload_of(broken), "poisoned lock: another task failed inside");
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(world.server().hits("/feed"), 0) << "no thread may start";
 }
@@ -108,9 +113,9 @@ TEST(InstallFromDisk, InstallsThePickedPackage) {
     return std::optional<std::string>(picked.string());
   });
   EXPECT_TRUE(shown);
-  ASSERT_TRUE(answer.ok) << answer.payload;
+  ASSERT_TRUE(answer.ok()) << payload_of(answer);
   std::string destination = world.installed().string();
-  EXPECT_EQ(answer.payload,
+  EXPECT_EQ(payload_of(answer),
             json_text("Installed over " + destination + ". Relaunch to run the new build."));
   auto status = job_status(state);
   EXPECT_TRUE(status.success);
@@ -129,8 +134,8 @@ TEST(InstallFromDisk, ACancelledPickerLeavesTheJobAsItWas) {
   auto before = update_job_status(state);
   for (auto choice : {std::optional<std::string>(), std::optional<std::string>("")}) {
     auto answer = install_app_from_disk(state, world.context().install, [&] { return choice; });
-    EXPECT_FALSE(answer.ok);
-    EXPECT_EQ(answer.payload, "No app chosen.");
+    EXPECT_FALSE(answer.ok());
+    EXPECT_EQ(payload_of(answer), "No app chosen.");
     EXPECT_EQ(update_job_status(state), before);
   }
 }
@@ -171,8 +176,8 @@ TEST(InstallFromDisk, RefusalsOfThePackageFailTheJobWithTheSameMessage) {
     auto answer = install_app_from_disk(state, world.context().install, [&] {
       return std::optional<std::string>(picked.string());
     });
-    EXPECT_FALSE(answer.ok) << c.name;
-    EXPECT_EQ(answer.payload, c.error) << c.name;
+    EXPECT_FALSE(answer.ok()) << c.name;
+    EXPECT_EQ(payload_of(answer), c.error) << c.name;
     auto status = job_status(state);
     EXPECT_EQ(status.error, c.error) << c.name;
     EXPECT_EQ(status.phase, "failed") << c.name;
@@ -187,18 +192,18 @@ TEST(InstallFromDisk, RefusesBeforeThePickerOutsideAPackageWhileAJobRunsOrOnABro
   UpdateState state;
   auto context = world.context().install;
   context.executable = (world.scratch() / "build/qev-desk").string();
-  EXPECT_EQ(install_app_from_disk(state, context, no_picker).payload,
+  EXPECT_EQ(payload_of(install_app_from_disk(state, context, no_picker)),
             "Install from file only works in the Mac app, not the browser desk.");
 
   start_job(state, "starting", 4);
-  EXPECT_EQ(install_app_from_disk(state, world.context().install, no_picker).payload,
+  EXPECT_EQ(payload_of(install_app_from_disk(state, world.context().install, no_picker)),
             "Update already running");
   EXPECT_EQ(job_status(state).phase, "starting");
 
   break_lock(state);
   auto broken = install_app_from_disk(state, world.context().install, no_picker);
-  EXPECT_FALSE(broken.ok);
-  EXPECT_EQ(broken.payload, "poisoned lock: another task failed inside");
+  EXPECT_FALSE(broken.ok());
+  EXPECT_EQ(payload_of(broken), "poisoned lock: another task failed inside");
 }
 
 TEST(InstallFromDisk, AFeedUpdateStartedWhileThePickerIsOpenKeepsTheJob) {
@@ -209,11 +214,11 @@ TEST(InstallFromDisk, AFeedUpdateStartedWhileThePickerIsOpenKeepsTheJob) {
   sign_package(picked, kTeam);
   auto state = std::make_shared<UpdateState>();
   auto answer = install_app_from_disk(*state, world.context().install, [&] {
-    EXPECT_TRUE(start_feed_update(state, world.context()).ok);
+    EXPECT_TRUE(start_feed_update(state, world.context()).ok());
     return std::optional<std::string>(picked.string());
   });
-  EXPECT_FALSE(answer.ok);
-  EXPECT_EQ(answer.payload, "Update already running");
+  EXPECT_FALSE(answer.ok());
+  EXPECT_EQ(payload_of(answer), "Update already running");
   ASSERT_TRUE(wait_until_done(*state, 30s));
   auto status = job_status(*state);
   EXPECT_TRUE(status.success);
@@ -239,7 +244,7 @@ TEST(InstallFromDisk, AFeedUpdateIsRefusedWhileAnInstallCopies) {
   std::thread install([&] {
     auto answer = install_app_from_disk(
         *state, context.install, [&] { return std::optional<std::string>(picked.string()); });
-    EXPECT_TRUE(answer.ok) << answer.payload;
+    EXPECT_TRUE(answer.ok()) << payload_of(answer);
   });
   auto until = std::chrono::steady_clock::now() + 10s;
   while (job_status(*state).phase != "install" && std::chrono::steady_clock::now() < until)
@@ -247,8 +252,8 @@ TEST(InstallFromDisk, AFeedUpdateIsRefusedWhileAnInstallCopies) {
   auto refused = start_feed_update(state, context);
   write_file(go, "");
   install.join();
-  EXPECT_FALSE(refused.ok);
-  EXPECT_EQ(refused.payload, "Update already running");
+  EXPECT_FALSE(refused.ok());
+  EXPECT_EQ(payload_of(refused), "Update already running");
   EXPECT_EQ(world.server().hits("/feed"), 0);
   EXPECT_EQ(world.installed_build(), "0.1.9");
 }

@@ -13,7 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using qev::testing::LoopbackServer;
-using qev::update::Failure;
 using qev::update::FeedFile;
 using qev::update::FeedSources;
 using qev::update::load_feed;
@@ -37,9 +36,8 @@ std::string unreachable() {
   return "http://127.0.0.1:" + std::to_string(qev::testing::closed_port()) + "/latest.json";
 }
 
-std::string message_of(const qev::update::Outcome<FeedFile>& outcome) {
-  const auto* failure = std::get_if<Failure>(&outcome);
-  return failure ? failure->message : "(a feed)";
+std::string message_of(const qev::Result<FeedFile>& outcome) {
+  return outcome ? "(a feed)" : outcome.error();
 }
 
 TEST(LoadFeed, TheFirstGoodSourceWinsAndLaterOnesAreNotAsked) {
@@ -48,9 +46,9 @@ TEST(LoadFeed, TheFirstGoodSourceWinsAndLaterOnesAreNotAsked) {
   feeds.answer(1, 200, kValid);
   feeds.answer(2, 200, kValid);
   auto outcome = load_feed(feeds.sources(), {});
-  ASSERT_TRUE(std::holds_alternative<FeedFile>(outcome)) << message_of(outcome);
-  EXPECT_EQ(std::get<FeedFile>(outcome).version, "0.1.8");
-  EXPECT_EQ(std::get<FeedFile>(outcome).dmg, "https://h/KELVO-Desk_0.1.8_aarch64.dmg");
+  ASSERT_TRUE(outcome.ok()) << message_of(outcome);
+  EXPECT_EQ(outcome.value().version, "0.1.8");
+  EXPECT_EQ(outcome.value().dmg, "https://h/KELVO-Desk_0.1.8_aarch64.dmg");
   EXPECT_EQ(feeds.hits(0), 1);
   EXPECT_EQ(feeds.hits(1), 1);
   EXPECT_EQ(feeds.hits(2), 0);
@@ -106,15 +104,15 @@ TEST(LoadFeed, AValidDocumentWithATrailingLineFeedIsRead) {
   ThreeSources feeds;
   feeds.answer(0, 200, std::string(kValid) + "\n");
   auto outcome = load_feed(feeds.sources(), {});
-  EXPECT_TRUE(std::holds_alternative<FeedFile>(outcome)) << message_of(outcome);
+  EXPECT_TRUE(outcome.ok()) << message_of(outcome);
 }
 
 TEST(LoadFeed, InvalidBytesBecomeReplacementCharacters) {
   ThreeSources feeds;
   feeds.answer(0, 200, "{\"version\":\"0.1.8\",\"dmg\":\"d\",\"name\":\"KELVO\xff Desk\"}");
   auto outcome = load_feed(feeds.sources(), {});
-  ASSERT_TRUE(std::holds_alternative<FeedFile>(outcome)) << message_of(outcome);
-  EXPECT_EQ(std::get<FeedFile>(outcome).name, "KELVO\uFFFD Desk");
+  ASSERT_TRUE(outcome.ok()) << message_of(outcome);
+  EXPECT_EQ(outcome.value().name, "KELVO\uFFFD Desk");
 }
 
 TEST(LoadFeed, ASourceSlowerThanTheLimitCountsAsUnreachable) {

@@ -203,10 +203,8 @@ TEST(FeedUpdate, PlantedLinksReceiveNothingAndAreRemovedWithoutBeingFollowed) {
 
 TEST(DownloadPlace, IsAPrivateFolderOfTheJobsOwnWithAnEmptyImage) {
   qev::testing::ScratchDir temp;
-  auto first = std::get<qev::update::DownloadPlace>(
-      qev::update::make_download_place(temp.path().string(), "0.1.8"));
-  auto second = std::get<qev::update::DownloadPlace>(
-      qev::update::make_download_place(temp.path().string(), "0.1.8"));
+  auto first = (qev::update::make_download_place(temp.path().string(), "0.1.8")).value();
+  auto second = (qev::update::make_download_place(temp.path().string(), "0.1.8")).value();
   EXPECT_NE(first.folder, second.folder);
   EXPECT_EQ(fs::path(first.folder).parent_path(), temp.path());
   EXPECT_EQ(first.image, qev::update::download_path(first.folder, "0.1.8"));
@@ -221,7 +219,7 @@ TEST(DownloadPlace, IsAPrivateFolderOfTheJobsOwnWithAnEmptyImage) {
   EXPECT_EQ(image.st_size, 0);
 
   auto missing = qev::update::make_download_place((temp / "missing").string(), "0.1.8");
-  EXPECT_EQ(std::get<qev::SysError>(missing).text(), "No such file or directory (os error 2)");
+  EXPECT_EQ(missing.error().text(), "No such file or directory (os error 2)");
 }
 
 TEST(FeedUpdate, ThePackageIsFoundWhateverTheListingOrder) {
@@ -328,8 +326,7 @@ bool can_mount_read_only(const fs::path& folder) {
        {"-m", "/bin/sh", "-c",
         "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && ! touch \"$1/probe\"",
         "-", folder.string()}});
-  return std::holds_alternative<qev::proc::Output>(run) &&
-         std::get<qev::proc::Output>(run).status.success();
+  return run.ok() && run.value().status.success();
 }
 
 TEST(FeedUpdate, ARunningPackageOnAReadOnlyVolumeIsNotReplaced) {

@@ -62,8 +62,8 @@ std::string shell_quote(std::string_view value) {
 
 void run_shell(const std::string& command_line) {
   auto run = proc::run_capture({"/bin/sh", {"-c", command_line}});
-  ASSERT_TRUE(std::holds_alternative<proc::Output>(run)) << command_line;
-  auto& output = std::get<proc::Output>(run);
+  ASSERT_TRUE(run.ok()) << command_line;
+  auto& output = run.value();
   ASSERT_TRUE(output.status.success()) << command_line << "\n" << output.err;
 }
 
