@@ -10,8 +10,9 @@
 # their ratios come last.
 #   bench/footprint.sh BUILD [RUNS]        (as root; RUNS defaults to 4)
 # Needs root for the network namespace and perf, and surf and perf, which it
-# installs from Debian when missing. FOOTPRINT_DETAIL=1 also lists the threads
-# that ran while idle. Run it on a quiet machine: CPU figures from a busy one
+# installs from Debian when missing. FOOTPRINT_QUICK=1 shortens every window
+# to a second (the test suite's run: it proves the bench works).
+# FOOTPRINT_DETAIL=1 also lists the threads that ran while idle. Run it on a quiet machine: CPU figures from a busy one
 # mean little.
 set -euo pipefail
 cd "$(dirname "$0")/.."

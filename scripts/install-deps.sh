@@ -12,6 +12,7 @@ packages=(
   libgl1-mesa-dri
   clang-14 clang-format-14 lld-14 llvm-14 llvm libc++-14-dev libc++abi-14-dev googletest
   xvfb xauth imagemagick xdotool x11-utils chromium python3
+  surf linux-perf strace iproute2 util-linux
 )
 missing=()
 for package in "${packages[@]}"; do

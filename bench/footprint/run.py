@@ -33,6 +33,9 @@ WIDTH, HEIGHT = 1440, 900
 DETAIL = os.environ.get("FOOTPRINT_DETAIL") == "1"
 IDLE_FROM, IDLE_SECONDS = 2, 10  # after the load
 SETTLED_FROM, SETTLED_SECONDS = 30, 30
+if os.environ.get("FOOTPRINT_QUICK") == "1":  # proves the bench runs; figures mean little
+    IDLE_FROM, IDLE_SECONDS = 1, 1
+    SETTLED_FROM, SETTLED_SECONDS = 2, 1
 
 
 class DeskServer(http.server.ThreadingHTTPServer):

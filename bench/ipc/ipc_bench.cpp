@@ -1,10 +1,14 @@
 // Page command round trip against the engine's bare script-message round trip,
-// both measured by the same page in the same run: 5,000 sequential calls of
+// both measured by the same page in the same run: 5,000 sequential calls (by
+// default) of
 // qev.invoke("update_job_status") through the real shell, the real permission
 // check and the real dispatcher, and 5,000 postMessage round trips to a
 // script-message handler that replies at once.
 
+#include <algorithm>
+#include <cstdlib>
 #include <iostream>
+#include <string>
 
 #include "app/app_context.hpp"
 #include "app/commands.hpp"
@@ -18,10 +22,10 @@ namespace {
 // The engine's clock is coarse (1 ms), so calls are timed in batches of fifty
 // and each batch gives one per-call figure. Batches of the two kinds take
 // turns, so that a change in the machine's pace falls on both alike.
-constexpr char kBenchPage[] = R"js((function () {
+constexpr char kBenchPage[] = R"js((function (rounds) {
   if (window.__benchStarted || document.readyState !== "complete") return;
   window.__benchStarted = true;
-  const rounds = 100, perBatch = 50;
+  const perBatch = 50;
   const stats = (samples) => {
     samples.sort((a, b) => a - b);
     return { median: samples[Math.floor(samples.length / 2)], p99: samples[Math.floor(samples.length * 0.99)] };
@@ -34,7 +38,7 @@ constexpr char kBenchPage[] = R"js((function () {
   const command = () => window.qev.invoke("update_job_status");
   const bare = (i) => window.webkit.messageHandlers.bare.postMessage(i);
   (async () => {
-    for (let i = 0; i < 500; i++) { await command(); await bare(i); }
+    for (let i = 0; i < Math.min(500, rounds * 5); i++) { await command(); await bare(i); }
     const samples = { command: [], bare: [] };
     for (let r = 0; r < rounds; r++) {
       samples.command.push(await batch(command));
@@ -43,7 +47,7 @@ constexpr char kBenchPage[] = R"js((function () {
     const result = { command: stats(samples.command), bare: stats(samples.bare) };
     window.webkit.messageHandlers.benchResult.postMessage(JSON.stringify(result));
   })();
-})())js";
+}))js";
 
 // The figures leave through a handler of their own: a page command the
 // permission list does not grant never reaches the application.
@@ -63,7 +67,10 @@ gboolean reply_at_once(WebKitUserContentManager*, JSCValue* message,
 
 }  // namespace
 
-int main() {
+// ipc_bench [ROUNDS]: ROUNDS batches of each kind (default 100).
+int main(int argc, char** argv) {
+  int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+  std::string bench_page = std::string(kBenchPage) + "(" + std::to_string(rounds) + ")";
   auto app = std::make_shared<qev::app::App>();
   app->records.manage(std::make_shared<qev::update::UpdateState>());
   qev::shell::gtk::GtkShell* gtk = nullptr;
@@ -79,7 +86,7 @@ int main() {
     webkit_user_content_manager_register_script_message_handler(content, "benchResult");
   };
   handlers.page_load = [&](std::string_view label) {
-    gtk->eval(label, kBenchPage, qev::shell::Audience::any_page);
+    gtk->eval(label, bench_page, qev::shell::Audience::any_page);
   };
   handlers.command = [&](qev::shell::Call call) { return qev::app::handle_command(app, call); };
   auto config = qev::startup::shell_config(qev::assets::embedded_assets());

@@ -1,8 +1,7 @@
-// Starts a program, waits until the screen shows the boot page's brand blue
-// (the "KELVO" mark), and reports how long that took and how much memory the
-// program and its child processes hold. Used by the run command, the
-// end-to-end tests and the start-up benchmark, for our app and a reference
-// browser alike.
+// Starts a program, waits until the screen shows the boot page's "KELVO" mark
+// in its brand blue (and not the desk's own brand blue), and reports how long that took and how
+// much memory the program and its child processes hold. Used by the run command, the end-to-end
+// tests and the start-up benchmark, for our app and a reference browser alike.
 //
 // usage: boot_probe [--timeout-ms N] [--settle-ms N] [--screenshot FILE] [--frame FILE]
 //                   [--keep-running] -- PROGRAM ARGS...
@@ -48,24 +47,52 @@ void write_ppm(XImage* image, const std::string& path) {
   }
 }
 
-bool brand_blue_shows(Display* display, const std::string& frame) {
+bool brand_blue(unsigned long pixel) {
+  int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+  return std::abs(r - 0x00) <= 3 && std::abs(g - 0x5c) <= 3 && std::abs(b - 0xe2) <= 3;
+}
+
+// Between the mark's letters: the dark page, its blue glow, or the letters'
+// own soft edges; never the white of text drawn on a brand-blue button.
+bool between_letters(unsigned long pixel) {
+  return ((pixel >> 16) & 0xFF) < 0x80 && ((pixel >> 8) & 0xFF) < 0x90;
+}
+
+// The boot page's mark is five brand-blue letters on the dark page: some row
+// crosses at least five blue strokes with only the page between them. The
+// desk's own brand blue (a button with white text on it) never draws that.
+bool mark_row(XImage* image, int y) {
+  int strokes = 0, gap = 0;
+  bool in_stroke = false, gap_is_page = true;
+  for (int x = 0; x < image->width; ++x) {
+    unsigned long pixel = XGetPixel(image, x, y);
+    if (brand_blue(pixel)) {
+      if (!in_stroke) strokes = strokes > 0 && gap_is_page && gap >= 4 ? strokes + 1 : 1;
+      if (strokes >= 5) return true;
+      in_stroke = true;
+      gap = 0;
+      gap_is_page = true;
+    } else {
+      in_stroke = false;
+      ++gap;
+      gap_is_page = gap_is_page && between_letters(pixel);
+    }
+  }
+  return false;
+}
+
+bool boot_mark_shows(Display* display, const std::string& frame) {
   Window root = DefaultRootWindow(display);
   XWindowAttributes attributes;
   XGetWindowAttributes(display, root, &attributes);
   XImage* image =
       XGetImage(display, root, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
   if (!image) return false;
-  int hits = 0;
-  for (int y = 0; y < image->height && hits < 150; y += 2) {
-    for (int x = 0; x < image->width; x += 2) {
-      unsigned long pixel = XGetPixel(image, x, y);
-      int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-      if (std::abs(r - 0x00) <= 3 && std::abs(g - 0x5c) <= 3 && std::abs(b - 0xe2) <= 3) ++hits;
-    }
-  }
-  if (hits >= 150 && !frame.empty()) write_ppm(image, frame);
+  bool shows = false;
+  for (int y = 0; y < image->height && !shows; y += 2) shows = mark_row(image, y);
+  if (shows && !frame.empty()) write_ppm(image, frame);
   XDestroyImage(image);
-  return hits >= 150;
+  return shows;
 }
 
 std::map<int, int> parents() {
@@ -174,7 +201,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "boot_probe: the program ended before the page showed\n");
       return 1;
     }
-    if (brand_blue_shows(display, frame)) {
+    if (boot_mark_shows(display, frame)) {
       loaded_ms =
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
       break;
