@@ -22,16 +22,16 @@ std::string pattern_condition(const Origin& pattern) {
   std::string condition =
       "(s === " + js_string(pattern.scheme + ":") + " && h === " + js_string(pattern.host);
   if (!pattern.any_port)
-    condition +=
-        " && p === " + js_string(pattern.port.empty() ? default_port(pattern.scheme) : pattern.port);
+    condition += " && p === " +
+                 js_string(pattern.port.empty() ? default_port(pattern.scheme) : pattern.port);
   return condition + ")";
 }
 
 }  // namespace
 
 std::string page_admission_condition(const PermissionList& list, std::string_view window_label) {
-  bool window_admitted = std::find(list.windows.begin(), list.windows.end(), window_label) !=
-                         list.windows.end();
+  bool window_admitted =
+      std::find(list.windows.begin(), list.windows.end(), window_label) != list.windows.end();
   if (!window_admitted || list.origins.empty()) return "false";
   std::string any;
   for (const Origin& pattern : list.origins)

@@ -84,8 +84,8 @@ NS_ASSUME_NONNULL_BEGIN
                     decisionHandler:(void (^)(WKNavigationActionPolicy))decisionHandler {
   NSURL* url = navigationAction.request.URL;
   std::string target = qev::shell::cocoa::to_std(url.absoluteString);
-  bool allowed = !navigationAction.shouldPerformDownload &&
-                 (!url || qev::model::allows_top_level(target));
+  bool allowed =
+      !navigationAction.shouldPerformDownload && (!url || qev::model::allows_top_level(target));
   if (!allowed) {
     decisionHandler(WKNavigationActionPolicyCancel);
     return;

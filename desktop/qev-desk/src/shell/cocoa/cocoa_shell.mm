@@ -342,11 +342,11 @@ void CocoaShell::set_document_end_scripts(const std::vector<std::string>& source
   for (NSUInteger index = 0; index < page_scripts_.count; ++index)
     [content addUserScript:page_scripts_[index]];
   for (const std::string& source : sources) {
-    [content addUserScript:[[WKUserScript alloc]
-                                 initWithSource:to_ns(source)
-                                  injectionTime:WKUserScriptInjectionTimeAtDocumentEnd
-                               forMainFrameOnly:YES
-                                 inContentWorld:[WKContentWorld pageWorld]]];
+    [content
+        addUserScript:[[WKUserScript alloc] initWithSource:to_ns(source)
+                                             injectionTime:WKUserScriptInjectionTimeAtDocumentEnd
+                                          forMainFrameOnly:YES
+                                            inContentWorld:[WKContentWorld pageWorld]]];
   }
 }
 

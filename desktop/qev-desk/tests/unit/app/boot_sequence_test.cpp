@@ -108,8 +108,10 @@ TEST_F(BootFixture, WithoutTheWindowRecordsAreStillKept) {
 TEST_F(BootFixture, WhatIsDeliveredStandsForEveryLaterPage) {
   app::run_boot_sequence(app);
   ASSERT_EQ(shell.deliveries.size(), 2u);
-  EXPECT_TRUE(shell.deliveries["preflight"].script.starts_with("window.__qevPreflight && window.__qevPreflight("));
-  EXPECT_TRUE(shell.deliveries["desk-ready"].script.starts_with("window.__qevDeskReady && window.__qevDeskReady("));
+  EXPECT_TRUE(shell.deliveries["preflight"].script.starts_with(
+      "window.__qevPreflight && window.__qevPreflight("));
+  EXPECT_TRUE(shell.deliveries["desk-ready"].script.starts_with(
+      "window.__qevDeskReady && window.__qevDeskReady("));
   // What describes this Mac and the office network reaches admitted pages only.
   for (const auto& [key, delivery] : shell.deliveries)
     EXPECT_EQ(delivery.audience, shell::Audience::admitted_pages) << key;

@@ -46,15 +46,26 @@ TEST(PageAdmission, TheConditionAdmitsExactlyWhatThePermissionListAdmits) {
   PermissionList list = parse(R"({"windows": ["main"], "origins": ["qev://localhost",
       "http://127.0.0.1:*", "https://worker.test", "http://desk.test:8080", "http://[::1]:7480"],
       "commands": [], "operations": []})");
-  std::vector<std::string> urls = {
-      "qev://localhost/index.html", "qev://localhost.evil/index.html", "http://127.0.0.1:7480/login",
-      "http://127.0.0.1/", "https://127.0.0.1:7480/", "http://127.0.0.10:7480/",
-      "https://worker.test/", "https://worker.test:443/x", "https://worker.test:8443/",
-      "http://worker.test/", "http://desk.test:8080/", "http://desk.test/",
-      "http://[::1]:7480/", "http://[::1]:7481/", "file:///tmp/x.html", "data:text/html,x",
-      "about:blank"};
+  std::vector<std::string> urls = {"qev://localhost/index.html",
+                                   "qev://localhost.evil/index.html",
+                                   "http://127.0.0.1:7480/login",
+                                   "http://127.0.0.1/",
+                                   "https://127.0.0.1:7480/",
+                                   "http://127.0.0.10:7480/",
+                                   "https://worker.test/",
+                                   "https://worker.test:443/x",
+                                   "https://worker.test:8443/",
+                                   "http://worker.test/",
+                                   "http://desk.test:8080/",
+                                   "http://desk.test/",
+                                   "http://[::1]:7480/",
+                                   "http://[::1]:7481/",
+                                   "file:///tmp/x.html",
+                                   "data:text/html,x",
+                                   "about:blank"};
   std::vector<std::string> expected;
-  for (const auto& url : urls) expected.push_back(admits_page(list, "main", url) ? "true" : "false");
+  for (const auto& url : urls)
+    expected.push_back(admits_page(list, "main", url) ? "true" : "false");
   EXPECT_EQ(verdicts_in_pages(page_admission_condition(list, "main"), urls), expected);
   // The table holds both verdicts.
   EXPECT_NE(std::count(expected.begin(), expected.end(), "true"), 0);

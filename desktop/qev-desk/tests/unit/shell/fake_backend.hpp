@@ -134,9 +134,9 @@ class FakeBackend : public shell::BaseShell {
   FakeBackend(const shell::Config& config, shell::Handlers handlers)
       : BaseShell(config, std::move(handlers), &count_drain) {}
 
-  std::vector<std::string> log;     // primitives in the order asked
+  std::vector<std::string> log;                   // primitives in the order asked
   std::vector<std::string> document_end_scripts;  // as the engine holds them now
-  std::vector<menu::MenuBar> bars;  // menu bars shown, in order
+  std::vector<menu::MenuBar> bars;                // menu bars shown, in order
   FakeWindow window;
   FakeTrays native_trays;
   std::function<void(std::optional<std::string>)> answer_picker;
