@@ -137,6 +137,12 @@ class CocoaShell final : public BaseShell {
   void show_folder_picker(const std::string& title,
                           std::function<void(std::optional<std::string>)> done) override;
   void place_window_buttons();
+  // The parts of create_main_window, in order.
+  void create_window();
+  void create_web_view();
+  void connect_signals();
+  // The boot page, while an earlier session's website data is cleared.
+  void start_first_load();
   // The application events: focus, visibility and theme.
   void watch_application();
   void stop_watching_application();

@@ -55,6 +55,21 @@ CocoaShell::CocoaShell(const Config& config, Handlers handlers)
       menu_target_(make_menu_target(*this)) {}
 
 void CocoaShell::create_main_window() {
+  create_window();
+  trace::startup_mark("window created");
+  create_web_view();
+  trace::startup_mark("web view created");
+  connect_signals();
+  main_window_created();
+  start_first_load();
+  if (config().window.visible) [window_ makeKeyAndOrderFront:nil];
+  report_visibility();
+  place_window_buttons();
+  [window_ makeFirstResponder:view_];
+  trace::startup_mark("window shown");
+}
+
+void CocoaShell::create_window() {
   const auto& def = config().window;
   NSWindowStyleMask style = def.decorations ? NSWindowStyleMaskTitled : NSWindowStyleMaskBorderless;
   if (def.closable) style |= NSWindowStyleMaskClosable;
@@ -78,8 +93,10 @@ void CocoaShell::create_main_window() {
   place_top_left(window_, def.x, def.y);
   window_delegate_ = [[QEVWindowDelegate alloc] initWithShell:this];
   window_.delegate = window_delegate_;
+}
 
-  trace::startup_mark("window created");
+void CocoaShell::create_web_view() {
+  const auto& def = config().window;
   WKWebViewConfiguration* configuration = [[WKWebViewConfiguration alloc] init];
   apply_configuration_settings(configuration);
   register_schemes(*this, configuration);
@@ -97,11 +114,7 @@ void CocoaShell::create_main_window() {
   NSView* host = window_.contentView;
   view_ = [[WKWebView alloc] initWithFrame:host ? host.bounds : NSZeroRect
                              configuration:configuration];
-  trace::startup_mark("web view created");
   view_.autoresizingMask = NSViewWidthSizable | NSViewHeightSizable;
-  view_delegate_ = [[QEVViewDelegate alloc] initWithShell:this];
-  view_.navigationDelegate = view_delegate_;
-  view_.UIDelegate = view_delegate_;
   if (def.transparent) {
     // WebKit keeps the switch for its default white backdrop private: flip
     // it only where this WebKit has it.
@@ -112,16 +125,22 @@ void CocoaShell::create_main_window() {
   [host addSubview:view_];
   appkit_ = make_appkit(window_, view_);
   glass::apply(appkit_.get());
+}
+
+void CocoaShell::connect_signals() {
+  view_delegate_ = [[QEVViewDelegate alloc] initWithShell:this];
+  view_.navigationDelegate = view_delegate_;
+  view_.UIDelegate = view_delegate_;
   mouse_monitor_ =
       [NSEvent addLocalMonitorForEventsMatchingMask:NSEventMaskLeftMouseDown
                                             handler:^NSEvent* _Nullable(NSEvent* event) {
                                               if (event.window == window_) last_mouse_down_ = event;
                                               return event;
                                             }];
-
   watch_application();
+}
 
-  main_window_created();
+void CocoaShell::start_first_load() {
   // Nothing an earlier session's hosts left behind (service workers, their
   // caches, the HTTP cache) may answer for the desk: it goes while the boot
   // page, which needs none of it, loads and shows. Cookies and local storage
@@ -131,17 +150,12 @@ void CocoaShell::create_main_window() {
     WKWebsiteDataTypeDiskCache, WKWebsiteDataTypeMemoryCache
   ]];
   stale_data_clearing_started();
-  [configuration.websiteDataStore removeDataOfTypes:left
-                                      modifiedSince:[NSDate distantPast]
-                                  completionHandler:^{
-                                    stale_data_cleared();
-                                  }];
+  [view_.configuration.websiteDataStore removeDataOfTypes:left
+                                            modifiedSince:[NSDate distantPast]
+                                        completionHandler:^{
+                                          stale_data_cleared();
+                                        }];
   load_now(boot_page_url());
-  if (def.visible) [window_ makeKeyAndOrderFront:nil];
-  report_visibility();
-  place_window_buttons();
-  [window_ makeFirstResponder:view_];
-  trace::startup_mark("window shown");
 }
 
 void CocoaShell::watch_application() {

@@ -17,6 +17,19 @@ GtkShell::GtkShell(const Config& config, Handlers handlers)
     : BaseShell(config, std::move(handlers), &schedule_drain) {}
 
 void GtkShell::create_main_window() {
+  create_window();
+  trace::startup_mark("window created");
+  create_web_view();
+  trace::startup_mark("web view created");
+  connect_signals();
+  main_window_created();
+  start_first_load();
+  if (config().window.visible) gtk_widget_show_all(window_);
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+  trace::startup_mark("window shown");
+}
+
+void GtkShell::create_window() {
   const auto& def = config().window;
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), def.title.c_str());
@@ -54,8 +67,10 @@ void GtkShell::create_main_window() {
   gtk_window_add_accel_group(GTK_WINDOW(window_), accelerators_);
   box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_container_add(GTK_CONTAINER(window_), box_);
+}
 
-  trace::startup_mark("window created");
+void GtkShell::create_web_view() {
+  const auto& def = config().window;
   WebKitWebContext* context = new_web_context(config());
   register_schemes(*this, context);
   g_signal_connect(context, "download-started", G_CALLBACK(&GtkShell::on_download_started), this);
@@ -72,13 +87,14 @@ void GtkShell::create_main_window() {
                                        "user-content-manager", content, nullptr));
   g_object_unref(content);
   g_object_unref(context);
-  trace::startup_mark("web view created");
   apply_view_settings(webkit_web_view_get_settings(view_));
   model::UnitRgba background = model::unit_rgba(def.background);
   GdkRGBA rgba{background.red, background.green, background.blue, background.alpha};
   webkit_web_view_set_background_color(view_, &rgba);
   gtk_box_pack_end(GTK_BOX(box_), GTK_WIDGET(view_), TRUE, TRUE, 0);
+}
 
+void GtkShell::connect_signals() {
   g_signal_connect(window_, "destroy", G_CALLBACK(&GtkShell::on_destroy), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkShell::on_delete), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(&GtkShell::on_state), this);
@@ -88,8 +104,9 @@ void GtkShell::create_main_window() {
   g_signal_connect(view_, "print", G_CALLBACK(&on_print), this);
   g_signal_connect(view_, "authenticate", G_CALLBACK(&GtkShell::on_authenticate), this);
   watch_application();
+}
 
-  main_window_created();
+void GtkShell::start_first_load() {
   // Nothing an earlier session's hosts left behind (service workers, their
   // caches, the HTTP cache) may answer for the desk: it goes while the boot
   // page, which needs none of it, loads and shows. Cookies and local storage
@@ -102,9 +119,6 @@ void GtkShell::create_main_window() {
                              WEBKIT_WEBSITE_DATA_MEMORY_CACHE),
       0, nullptr, &GtkShell::on_stale_data_cleared, this);
   webkit_web_view_load_uri(view_, boot_page_url().c_str());
-  if (def.visible) gtk_widget_show_all(window_);
-  gtk_widget_grab_focus(GTK_WIDGET(view_));
-  trace::startup_mark("window shown");
 }
 
 void GtkShell::on_stale_data_cleared(GObject* manager, GAsyncResult* result, gpointer self) {

@@ -117,6 +117,12 @@ class GtkShell final : public BaseShell {
   static void on_active(GObject*, GParamSpec*, gpointer self);
   static gboolean on_map_changed(GtkWidget*, GdkEvent* event, gpointer self);
   static void on_theme(GObject*, GParamSpec*, gpointer self);
+  // The parts of create_main_window, in order.
+  void create_window();
+  void create_web_view();
+  void connect_signals();
+  // The boot page, while an earlier session's website data is cleared.
+  void start_first_load();
   // The application events: focus, visibility and theme.
   void watch_application();
   void stop_watching_application();
