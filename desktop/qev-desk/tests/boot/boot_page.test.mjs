@@ -454,6 +454,19 @@ const filmRefused = `
     return Promise.reject(new DOMException('refused', 'NotAllowedError'));
   };`;
 
+// A film whose request fails (404) only once released.
+const heldFilm = () => {
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  return {
+    release,
+    prepare: (page) => page.route('**/intro.mp4', async (route) => {
+      await held;
+      await route.fulfill({ status: 404, body: '' });
+    }),
+  };
+};
+
 describe('served over plain HTTP', () => {
   test('under the shell host the film is never asked to play', async () => {
     boot = await openBoot({ film: filmEndingAt(18000) });
@@ -513,42 +526,28 @@ describe('served over plain HTTP', () => {
   });
 
   test('a film that fails to load leaves from the Enter state at once', async () => {
-    let releaseFilm;
-    const filmHeld = new Promise((resolve) => { releaseFilm = resolve; });
+    const film = heldFilm();
     try {
-      boot = await openBoot({
-        shellHost: false,
-        prepare: (page) => page.route('**/intro.mp4', async (route) => {
-          await filmHeld;
-          await route.fulfill({ status: 404, body: '' });
-        }),
-      });
+      boot = await openBoot({ shellHost: false, prepare: film.prepare });
       await boot.at(3000);
       await boot.deskReady(boot.deskUrl);
       await boot.at(3520);
       assert.equal((await boot.state()).enter, true);
       await boot.expectStillBooting();
-      releaseFilm();
+      film.release();
       await boot.expectDesk();
     } finally {
-      releaseFilm();
+      film.release();
     }
   });
 
   test('a film that fails after the desk URL and before the Enter state leaves from it', async () => {
-    let releaseFilm;
-    const filmHeld = new Promise((resolve) => { releaseFilm = resolve; });
+    const film = heldFilm();
     try {
-      boot = await openBoot({
-        shellHost: false,
-        prepare: (page) => page.route('**/intro.mp4', async (route) => {
-          await filmHeld;
-          await route.fulfill({ status: 404, body: '' });
-        }),
-      });
+      boot = await openBoot({ shellHost: false, prepare: film.prepare });
       await boot.at(1000);
       await boot.deskReady(boot.deskUrl);
-      releaseFilm();
+      film.release();
       await boot.page.waitForFunction(() =>
         document.querySelector('.boot-film').networkState === HTMLMediaElement.NETWORK_NO_SOURCE);
       await boot.expectStillBooting();
@@ -557,7 +556,7 @@ describe('served over plain HTTP', () => {
       await boot.at(2920);
       await boot.expectDesk();
     } finally {
-      releaseFilm();
+      film.release();
     }
   });
 
