@@ -20,15 +20,17 @@ std::optional<unsigned long> render_node_number(std::string_view name) {
 }
 
 // The lowest-numbered render node: the only GPU, or on a laptop with two the
-// integrated one, which is the one a battery wants.
-std::optional<std::string> render_device(const std::vector<std::string>& device_names,
-                                         std::string_view device_folder) {
+// integrated one, which is the one a battery wants. Without any, a path that
+// is no GPU: the web content then draws WebGL in software, as it does when
+// the engine finds no node itself.
+std::string render_device(const std::vector<std::string>& device_names,
+                          std::string_view device_folder) {
   std::optional<unsigned long> lowest;
   for (const auto& name : device_names) {
     auto number = render_node_number(name);
     if (number && (!lowest || *number < *lowest)) lowest = number;
   }
-  if (!lowest) return std::nullopt;
+  if (!lowest) return "/dev/null";
   return std::string(device_folder) + "/renderD" + std::to_string(*lowest);
 }
 
@@ -43,13 +45,9 @@ std::vector<EnvironmentSetting> engine_environment(
   // without compositing it has nothing to carry, yet checking for it needs EGL.
   if (!already_set("WEBKIT_DISABLE_DMABUF_RENDERER"))
     settings.push_back({"WEBKIT_DISABLE_DMABUF_RENDERER", "1"});
-  // Without a render node there is nothing to name: a path that is no GPU
-  // (/dev/null) costs the web content its start-up pace and its view of the
-  // desktop's settings (reduced motion among them), and with no node the
-  // engine's own look finds none at once.
   if (!already_set("WEBKIT_WEB_RENDER_DEVICE_FILE"))
-    if (auto device = render_device(device_names, device_folder))
-      settings.push_back({"WEBKIT_WEB_RENDER_DEVICE_FILE", *device});
+    settings.push_back(
+        {"WEBKIT_WEB_RENDER_DEVICE_FILE", render_device(device_names, device_folder)});
   return settings;
 }
 

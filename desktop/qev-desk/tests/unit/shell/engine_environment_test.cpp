@@ -28,16 +28,14 @@ TEST(EngineEnvironment, NamesTheLowestRenderNodeAndNoGtkGl) {
   } cases[] = {
       {{"card1", "renderD129", "by-path", "renderD128", "card0"}, "/dev/dri/renderD128"},
       {{"renderD130"}, "/dev/dri/renderD130"},
-      {{"card0", "by-path"}, ""},
-      {{}, ""},
-      {{"renderD", "renderDx", "renderD12a", "xrenderD128", "renderD-1"}, ""},
+      {{"card0", "by-path"}, "/dev/null"},
+      {{}, "/dev/null"},
+      {{"renderD", "renderDx", "renderD12a", "xrenderD128", "renderD-1"}, "/dev/null"},
   };
   for (const auto& c : cases) {
-    // No render node: none is named.
     std::vector<EnvironmentSetting> expected{{"GDK_GL", "disable"},
-                                             {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}};
-    if (!c.render_device.empty())
-      expected.push_back({"WEBKIT_WEB_RENDER_DEVICE_FILE", c.render_device});
+                                             {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"},
+                                             {"WEBKIT_WEB_RENDER_DEVICE_FILE", c.render_device}};
     EXPECT_EQ(settings_for(c.devices), expected) << c.render_device;
   }
 }
