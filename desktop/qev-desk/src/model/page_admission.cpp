@@ -1,14 +1,11 @@
 #include "model/page_admission.hpp"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
+
+#include "core/json_text.hpp"
 
 namespace qev::acl {
 namespace {
-
-std::string js_string(std::string_view text) {
-  return nlohmann::json(std::string(text)).dump();
-}
 
 std::string default_port(std::string_view scheme) {
   if (scheme == "http") return "80";
@@ -20,10 +17,10 @@ std::string default_port(std::string_view scheme) {
 // scheme's default filled in, as the condition's function names them.
 std::string pattern_condition(const Origin& pattern) {
   std::string condition =
-      "(s === " + js_string(pattern.scheme + ":") + " && h === " + js_string(pattern.host);
+      "(s === " + json_string(pattern.scheme + ":") + " && h === " + json_string(pattern.host);
   if (!pattern.any_port)
     condition += " && p === " +
-                 js_string(pattern.port.empty() ? default_port(pattern.scheme) : pattern.port);
+                 json_string(pattern.port.empty() ? default_port(pattern.scheme) : pattern.port);
   return condition + ")";
 }
 
