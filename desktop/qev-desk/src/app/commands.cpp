@@ -133,7 +133,7 @@ struct Entry {
   Runs runs;
 };
 
-constexpr std::array<Entry, 8> kCommands{{
+constexpr auto kCommands = std::to_array<Entry>({
     {"app_info", &app_info, Runs::at_once},
     {"host_status", &host_status, Runs::at_once},
     {"relaunch_app", &relaunch_app, Runs::blocking},
@@ -142,7 +142,7 @@ constexpr std::array<Entry, 8> kCommands{{
     {"start_feed_update", &start_feed_update, Runs::blocking},
     {"update_feed_status", &update_feed_status, Runs::blocking},
     {"install_app_from_disk", &install_app_from_disk, Runs::blocking},
-}};
+});
 
 }  // namespace
 

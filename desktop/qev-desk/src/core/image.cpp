@@ -80,6 +80,7 @@ std::optional<std::string> size_refusal(std::uint64_t width, std::uint64_t heigh
   if (width > kMaxSide || height > kMaxSide || width > limits.max_pixels / height)
     return "Image too large: " + size + " pixels, at most " + std::to_string(limits.max_pixels) +
            ".";
+  if (width * height > limits.max_rgba_bytes / 4) return limits.no_room;
   return std::nullopt;
 }
 

@@ -19,6 +19,11 @@ struct Image {
 struct Limits {
   std::uint64_t max_file_bytes = 16u << 20;
   std::uint64_t max_pixels = 4096ull * 4096ull;
+  // The pixel bytes (width × height × 4) whoever asks has room for, and the
+  // sentence that refuses an image past them: checked from the header, so a
+  // page at its budget costs no decoding.
+  std::uint64_t max_rgba_bytes = UINT64_MAX;
+  std::string no_room;
 };
 
 // Each maker below gives the image or a sentence for the page saying what is
@@ -44,7 +49,8 @@ Result<Image> read_file(const std::string& path, const Limits& = {});
 // the source pixels it covers. An image that fits already is copied as it is.
 Image fit_within(const Image& source, std::uint32_t max_side);
 
-// Why an image of this size is refused: a zero side, or more pixels than the limit.
+// Why an image of this size is refused: a zero side, more pixels than the
+// limit, or more pixel bytes than there is room for.
 std::optional<std::string> size_refusal(std::uint64_t width, std::uint64_t height,
                                         const Limits& limits);
 

@@ -15,7 +15,7 @@ struct KeyRow {
 
 // Names are matched without regard to case. Space and Plus type characters of
 // their own and stand here only for their names.
-constexpr std::array<KeyRow, 17> kNamedKeys{{
+constexpr auto kNamedKeys = std::to_array<KeyRow>({
     {"Return", named_key(NamedKey::return_key), 0x000D, 0xFF0D},
     {"Enter", named_key(NamedKey::return_key), 0x000D, 0xFF0D},
     {"Tab", named_key(NamedKey::tab), 0x0009, 0xFF09},
@@ -33,7 +33,7 @@ constexpr std::array<KeyRow, 17> kNamedKeys{{
     {"PageDown", named_key(NamedKey::page_down), 0xF72D, 0xFF56},
     {"Space", character_key(' '), u' ', 0x0020},
     {"Plus", character_key('+'), u'+', 0x002B},
-}};
+});
 
 constexpr char lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;

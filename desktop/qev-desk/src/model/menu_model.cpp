@@ -11,7 +11,7 @@ struct DeskItem {
   std::string_view id, label, accelerator, path;
 };
 
-constexpr std::array<DeskItem, 7> kDeskItems{{
+constexpr auto kDeskItems = std::to_array<DeskItem>({
     {"nav-studio", "Studio", "CmdOrCtrl+1", "/"},
     {"nav-library", "Graphics library", "CmdOrCtrl+2", "/library"},
     {"nav-kit", "Brand kit", "CmdOrCtrl+3", "/kit"},
@@ -19,7 +19,7 @@ constexpr std::array<DeskItem, 7> kDeskItems{{
     {"nav-alerts", "Alerts", "CmdOrCtrl+5", "/alerts"},
     {"nav-config", "Sources", "CmdOrCtrl+,", "/config"},
     {"update_app", "Update app…", "", "/settings#update-app"},
-}};
+});
 
 Item custom(std::string_view id) {
   for (const auto& d : kDeskItems)
@@ -48,7 +48,7 @@ struct StandardLook {
 
 // The Mac's own shortcuts; other desktops keep the same keys where they have
 // the action (Hide Others has no counterpart there).
-constexpr std::array<StandardLook, 15> kStandardLooks{{
+constexpr auto kStandardLooks = std::to_array<StandardLook>({
     {Standard::about, "about", "About KELVO Desk", "About KELVO Desk", 0, false, false, false,
      true},
     {Standard::hide, "hide", "Hide KELVO Desk", "Hide KELVO Desk", 'h', false, false, false, true},
@@ -69,7 +69,7 @@ constexpr std::array<StandardLook, 15> kStandardLooks{{
      false, true, true},
     {Standard::close_window, "close_window", "Close Window", "Close Window", 'w', false, false,
      false, true},
-}};
+});
 
 const StandardLook& standard_look(Standard which) {
   for (const auto& look : kStandardLooks)

@@ -130,7 +130,10 @@ test(`the packaged app boots to the desk, answers page commands exactly and ends
     seen = processesOf(app.pid);
     if (quitBy === "apple-event") {
       assert.ok(mac, "Apple Events reach the app on the Mac only");
-      const quit = spawnSync("osascript", ["-e", 'quit app "KELVO Desk"'], { encoding: "utf8", timeout: 20000 });
+      // Addressed by process: another copy of the same package on the disk
+      // (the hardened one beside the built one) must not take the event.
+      const quit = spawnSync("osascript", ["-l", "JavaScript", "-e", `Application(${app.pid}).quit()`],
+        { encoding: "utf8", timeout: 20000 });
       assert.equal(quit.status, 0, `osascript: ${quit.stderr}`);
     } else {
       app.kill("SIGTERM");

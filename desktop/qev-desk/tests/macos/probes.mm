@@ -40,6 +40,9 @@ NS_ASSUME_NONNULL_BEGIN
 }
 - (void)applicationWillTerminate:(NSNotification*)notification {
 }
+- (BOOL)applicationShouldHandleReopen:(NSApplication*)sender hasVisibleWindows:(BOOL)flag {
+  return !flag;
+}
 - (BOOL)windowShouldClose:(NSWindow*)sender {
   return YES;
 }
@@ -334,8 +337,11 @@ void probe_appkit(NSWindow* window, NSView* view, NSEvent* event, UTType* type) 
   NSAlert* alert = [[NSAlert alloc] init];
   alert.messageText = @"";
   alert.window.title = @"";
-  alert.accessoryView = [NSTextField textFieldWithString:@""];
+  NSTextField* field = [NSTextField textFieldWithString:@""];
+  alert.accessoryView = field;
   [alert addButtonWithTitle:@"OK"];
+  [alert layout];
+  alert.window.initialFirstResponder = field;
   [alert beginSheetModalForWindow:window
                 completionHandler:^(NSModalResponse response) {
                   (void)(response == NSAlertFirstButtonReturn);
@@ -381,6 +387,7 @@ void probe_status_items(id target, NSMenu* menu) {
                                              bytesPerRow:4
                                             bitsPerPixel:32];
   unsigned char* bytes = pixels.bitmapData;
+  pixels = [pixels bitmapImageRepByRetaggingWithColorSpace:NSColorSpace.sRGBColorSpace];
   NSImage* image = [[NSImage alloc] initWithSize:NSMakeSize(18, 18)];
   if (pixels) [image addRepresentation:pixels];
   [image setTemplate:!image.isTemplate];

@@ -168,6 +168,12 @@ NS_ASSUME_NONNULL_BEGIN
 - (void)applicationWillTerminate:(NSNotification*)notification {
   _shell->on_will_terminate();
 }
+// A click on the Dock icon: the window comes back restored and in front,
+// as it does for a second start.
+- (BOOL)applicationShouldHandleReopen:(NSApplication*)sender hasVisibleWindows:(BOOL)flag {
+  _shell->bring_forward(_shell->config().window.label);
+  return NO;
+}
 @end
 
 NS_ASSUME_NONNULL_END

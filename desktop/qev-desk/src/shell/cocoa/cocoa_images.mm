@@ -24,6 +24,10 @@ NSImage* _Nullable ns_image(const image::Image& picture, CGFloat height, bool is
   std::memcpy(
       pixels.bitmapData, picture.rgba.data(),
       std::min<std::size_t>(picture.rgba.size(), std::size_t(picture.width) * picture.height * 4));
+  // The pixels are sRGB already (decoding converts them): say so, or a wide
+  // gamut display shows them over-saturated.
+  pixels = [pixels bitmapImageRepByRetaggingWithColorSpace:NSColorSpace.sRGBColorSpace];
+  if (!pixels) return nil;
   CGFloat width = height * CGFloat(picture.width) / CGFloat(picture.height);
   NSImage* made = [[NSImage alloc] initWithSize:NSMakeSize(width, height)];
   [made addRepresentation:pixels];

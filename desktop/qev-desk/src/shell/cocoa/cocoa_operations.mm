@@ -47,7 +47,12 @@ NSAlert* alert_for(const MessageBox& box, NSTextField* _Nullable field) {
       [alert addButtonWithTitle:@"Cancel"];
       break;
   }
-  if (field) alert.accessoryView = field;
+  if (field) {
+    alert.accessoryView = field;
+    // The field takes the typing as the alert opens, not its first button.
+    [alert layout];
+    alert.window.initialFirstResponder = field;
+  }
   return alert;
 }
 

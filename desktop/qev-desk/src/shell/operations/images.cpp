@@ -72,6 +72,16 @@ void make_image(OperationRequest& request, std::function<Result<image::Image>()>
   if (!queued) request.responder->reject("Too many images are being read at once; try again");
 }
 
+// An image the calling page has no room for is refused from its header,
+// before it is decoded; the room is checked again as the image is added.
+image::Limits room_of(const OperationRequest& request) {
+  PageResources::Room room = request.shell.session().resources().room(request.owner());
+  image::Limits limits;
+  limits.max_rgba_bytes = room.bytes;
+  limits.no_room = std::move(room.refusal);
+  return limits;
+}
+
 SharedImage held_image(const OperationRequest& request) {
   return request.shell.session().resources().get<const image::Image>(
       request.call.document, request.args.resource(), ResourceKind::image);
@@ -120,15 +130,17 @@ void add_image_operations(OperationTable& table) {
   });
   table.emplace("image.from_bytes", [](OperationRequest& request) {
     std::string bytes = bytes_argument(request.args, "bytes");
-    make_image(request, [bytes = std::move(bytes)] {
+    make_image(request, [bytes = std::move(bytes), limits = room_of(request)] {
       return image::decode(
-          std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+          std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), limits);
     });
   });
   // The one file a page may have read: an image, by path, regular files only.
   table.emplace("image.from_path", [](OperationRequest& request) {
     std::string path = request.args.text("path");
-    make_image(request, [path = std::move(path)] { return image::read_file(path); });
+    make_image(request, [path = std::move(path), limits = room_of(request)] {
+      return image::read_file(path, limits);
+    });
   });
   table.emplace("image.size", answer_now([](OperationRequest& request) {
                   SharedImage image = held_image(request);

@@ -10,6 +10,18 @@ std::string unknown(ResourceId id) {
   return "Unknown resource " + std::to_string(id) + ": this page holds no resource with that id";
 }
 
+std::string page_full() {
+  return "Too much memory: a page may hold " +
+         std::to_string(PageResources::kBytesPerDocument >> 20) +
+         " MiB of images and menus; release some first";
+}
+
+std::string window_full() {
+  return "Too much memory: the window's pages hold " +
+         std::to_string(PageResources::kBytesTotal >> 20) +
+         " MiB of images and menus; release some first";
+}
+
 }  // namespace
 
 std::string_view resource_kind_name(ResourceKind kind) {
@@ -44,15 +56,17 @@ ResourceId PageResources::add(const std::string& document, ResourceKind kind,
   return id;
 }
 
+PageResources::Room PageResources::room(std::string_view document) const {
+  std::size_t page = kBytesPerDocument - std::min(bytes(document), kBytesPerDocument);
+  std::size_t window = kBytesTotal - std::min(total_bytes_, kBytesTotal);
+  if (page <= window) return {page, page_full()};
+  return {window, window_full()};
+}
+
 void PageResources::check_room(std::string_view document, std::size_t more) const {
   if (more > kBytesPerDocument - std::min(bytes(document), kBytesPerDocument))
-    throw OperationError("Too much memory: a page may hold " +
-                         std::to_string(kBytesPerDocument >> 20) +
-                         " MiB of images and menus; release some first");
-  if (more > kBytesTotal - std::min(total_bytes_, kBytesTotal))
-    throw OperationError("Too much memory: the window's pages hold " +
-                         std::to_string(kBytesTotal >> 20) +
-                         " MiB of images and menus; release some first");
+    throw OperationError(page_full());
+  if (more > kBytesTotal - std::min(total_bytes_, kBytesTotal)) throw OperationError(window_full());
 }
 
 void PageResources::recharge(std::string_view document, ResourceId id, std::size_t now) {

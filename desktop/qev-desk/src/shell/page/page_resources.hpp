@@ -38,6 +38,12 @@ class PageResources {
   // OperationError when `bytes` more would not fit the document's budget or
   // the window's.
   void check_room(std::string_view document, std::size_t bytes) const;
+  // The bytes the document may still take, and what refuses more.
+  struct Room {
+    std::size_t bytes;
+    std::string refusal;
+  };
+  Room room(std::string_view document) const;
   // A held resource now takes `bytes`; OperationError, nothing changed, when
   // that would not fit.
   void recharge(std::string_view document, ResourceId id, std::size_t bytes);

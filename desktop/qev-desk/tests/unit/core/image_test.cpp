@@ -19,7 +19,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "png_writer.hpp"
+#include "support/png_writer.hpp"
 
 namespace {
 
@@ -294,6 +294,20 @@ TEST(DecodeLimits, APixelLimitOfTheCallerHolds) {
   EXPECT_EQ(image_of(decode(png, {.max_pixels = 4})).rgba, Bytes(16, 9));
   EXPECT_EQ(error_of(decode(fixture("gray.jpg"), {.max_pixels = 63})),
             "Image too large: 8 × 8 pixels, at most 63.");
+}
+
+// Past the caller's room an image is refused from its header: the damage
+// after it, which decoding would find, is never reached.
+TEST(DecodeLimits, ARoomOfTheCallerIsCheckedBeforeDecoding) {
+  PngHeader header{2, 2, 8, qev::test::kRgba};
+  Bytes png = png_file(header, unfiltered_rows(header, Bytes(16, 9)));
+  Limits room{.max_rgba_bytes = 15, .no_room = "No room."};
+  EXPECT_EQ(error_of(decode(cut(png, png.size() - 12), room)), "No room.");
+  EXPECT_EQ(error_of(decode(png, room)), "No room.");
+  EXPECT_EQ(image_of(decode(png, {.max_rgba_bytes = 16})).rgba, Bytes(16, 9));
+  EXPECT_EQ(error_of(decode(fixture("gray.jpg"), {.max_rgba_bytes = 255, .no_room = "Full."})),
+            "Full.");
+  EXPECT_EQ(image_of(decode(fixture("gray.jpg"), {.max_rgba_bytes = 256})).width, 8u);
 }
 
 // ---- Blank and raw RGBA ----

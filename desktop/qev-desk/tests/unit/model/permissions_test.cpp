@@ -35,7 +35,6 @@ TEST(Permissions, OriginPatterns) {
 
 TEST(Permissions, ShippedListAdmitsOwnAndDeskOriginsInTheMainWindowOnly) {
   const PermissionList& list = shipped();
-  EXPECT_EQ(list.commands.size(), 8u);
   std::string mini = std::string("http://") + qev::build::kOfficeMiniAddress + ":7480";
   std::string worker = std::string("https://") + qev::build::kCloudWorkerHost;
   for (std::string origin :

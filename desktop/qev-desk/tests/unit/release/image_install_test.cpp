@@ -128,9 +128,10 @@ TEST(ReleaseImage, TheUpdateJobInstallsThePackagedTreeFromTheImage) {
 
   auto installed = listing(world.installed());
   ASSERT_EQ(installed, listing(kPackaged));
-  for (const auto& [relative, kind] : installed)
-    if (kind.starts_with("file"))
-      EXPECT_TRUE(same_bytes(world.installed() / relative, kPackaged / relative)) << relative;
+  for (const auto& [relative, kind] : installed) {
+    if (!kind.starts_with("file")) continue;
+    EXPECT_TRUE(same_bytes(world.installed() / relative, kPackaged / relative)) << relative;
+  }
   proc::Output verified =
       run({standin("codesign"), {"--verify", "--deep", "--strict", world.installed().string()}});
   EXPECT_TRUE(verified.status.success()) << verified.err;

@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
+#include "core/base64.hpp"
 #include "fake_backend.hpp"
 #include "model/dialog_request.hpp"
 #include "shell/operations/operations.hpp"
+#include "support/png_writer.hpp"
 #include "test_config.hpp"
 
 namespace qev {
@@ -145,6 +149,60 @@ TEST_F(OperationsTest, DialogTextsAreCutToWhatAPersonCanRead) {
 
 // The permission list names exactly the operations the shell offers: none
 // listed that is missing, none offered that is not listed.
+class ImageOperationsTest : public OperationsTest {
+ protected:
+  // Images are made off the main thread: runs the call and the main queue
+  // until it is answered.
+  std::string made(std::string_view name, std::string_view args) {
+    std::size_t before = answers->got.size();
+    run(name, args);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (answers->got.size() == before && std::chrono::steady_clock::now() < deadline) {
+      backend.drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return answers->got.size() == before ? "no answer" : answers->got.back();
+  }
+  std::size_t charged() { return backend.session().resources().bytes("page"); }
+  // A PNG as image.from_bytes takes it; `damaged`: a byte of its pixel data
+  // altered, which only reading the pixels finds.
+  static std::string png_bytes(std::uint32_t width, std::uint32_t height, bool damaged = false) {
+    test::PngHeader header{width, height, 8, test::kRgba};
+    auto png = test::png_file(
+        header, test::unfiltered_rows(header, std::vector<std::uint8_t>(width * height * 4, 7)));
+    if (damaged) png[png.size() - 20] ^= 0xff;
+    return R"({"bytes":")" + base64::encode(std::string(png.begin(), png.end())) + R"("})";
+  }
+};
+
+// Every image is charged its pixels, four bytes each, however it was made.
+TEST_F(ImageOperationsTest, ChargesWidthTimesHeightTimesFour) {
+  EXPECT_THAT(made("image.new", R"({"width":3,"height":5})"), ::testing::MatchesRegex("[0-9]+"));
+  EXPECT_EQ(charged(), 3u * 5 * 4);
+  made("image.new", R"({"width":2,"height":1,"rgba":[1,2,3,4,5,6,7,8]})");
+  EXPECT_EQ(charged(), 60u + 2 * 1 * 4);
+  EXPECT_THAT(made("image.from_bytes", png_bytes(7, 2)), ::testing::MatchesRegex("[0-9]+"));
+  EXPECT_EQ(charged(), 68u + 7 * 2 * 4);
+}
+
+// A page near its budget is refused from the image's header: an image too
+// large for the room left, though damaged, gets the budget's word, not the
+// damage that reading its pixels would find.
+TEST_F(ImageOperationsTest, AnImagePastThePagesRoomIsRefusedBeforeDecoding) {
+  const std::string full =
+      "refused: Too much memory: a page may hold 128 MiB of images and menus; release some first";
+  made("image.new", R"({"width":4096,"height":4096})");
+  made("image.new", R"({"width":4096,"height":4095})");
+  ASSERT_EQ(charged(), (std::size_t{128} << 20) - 4096 * 4) << "room for 4096 pixels";
+
+  EXPECT_EQ(made("image.from_bytes", png_bytes(64, 65, true)), full);
+  EXPECT_THAT(made("image.from_bytes", png_bytes(64, 64, true)),
+              ::testing::StartsWith("refused: The PNG image is damaged"))
+      << "an image that fits is read, and its damage found";
+  EXPECT_THAT(made("image.from_bytes", png_bytes(64, 64)), ::testing::MatchesRegex("[0-9]+"));
+  EXPECT_EQ(made("image.from_bytes", png_bytes(1, 1, true)), full);
+}
+
 TEST(OperationTable, IsWhatThePermissionListGrants) {
   std::vector<std::string> offered = shell::operation_names();
   std::vector<std::string> listed = acl::shipped().operations;

@@ -81,6 +81,7 @@ APPKIT_EXTERN NSNotificationName const NSApplicationDidUnhideNotification;
 @optional
 - (NSApplicationTerminateReply)applicationShouldTerminate:(NSApplication*)sender;
 - (void)applicationWillTerminate:(NSNotification*)notification;
+- (BOOL)applicationShouldHandleReopen:(NSApplication*)sender hasVisibleWindows:(BOOL)flag;
 @end
 
 // NSGraphics
@@ -306,6 +307,7 @@ typedef NSString* NSToolbarIdentifier;
 - (void)setFrameTopLeftPoint:(NSPoint)point;
 - (nullable NSButton*)standardWindowButton:(NSWindowButton)b;
 @property(nullable, readonly, weak) NSResponder* firstResponder;
+@property(nullable, weak) NSView* initialFirstResponder;
 - (BOOL)makeFirstResponder:(nullable NSResponder*)responder;
 - (void)makeKeyAndOrderFront:(nullable id)sender;
 - (void)orderFront:(nullable id)sender;
@@ -377,6 +379,7 @@ static const NSModalResponse NSAlertFirstButtonReturn = 1000;
 - (void)beginSheetModalForWindow:(NSWindow*)sheetWindow
                completionHandler:(void (^_Nullable)(NSModalResponse returnCode))handler
     API_AVAILABLE(macos(10.9));
+- (void)layout;
 @end
 
 // NSSavePanel, NSOpenPanel
@@ -440,9 +443,13 @@ API_AVAILABLE(macos(26.0))
 @property NSGlassEffectViewStyle style;
 @end
 
-// NSImage, NSBitmapImageRep
+// NSImage, NSBitmapImageRep, NSColorSpace
 typedef NSString* NSColorSpaceName;
 APPKIT_EXTERN NSColorSpaceName const NSDeviceRGBColorSpace;
+
+@interface NSColorSpace : NSObject
+@property(class, readonly, strong) NSColorSpace* sRGBColorSpace API_AVAILABLE(macos(10.5));
+@end
 
 typedef NS_OPTIONS(NSUInteger, NSBitmapFormat){
     NSBitmapFormatAlphaFirst = 1 << 0,
@@ -465,6 +472,8 @@ typedef NS_OPTIONS(NSUInteger, NSBitmapFormat){
                                       bytesPerRow:(NSInteger)rBytes
                                      bitsPerPixel:(NSInteger)pBits;
 @property(nullable, readonly) unsigned char* bitmapData NS_RETURNS_INNER_POINTER;
+- (nullable NSBitmapImageRep*)bitmapImageRepByRetaggingWithColorSpace:(NSColorSpace*)newSpace
+    API_AVAILABLE(macos(10.6));
 @end
 
 @interface NSImage : NSObject <NSCopying>

@@ -1,4 +1,4 @@
-#include "png_writer.hpp"
+#include "support/png_writer.hpp"
 
 #include <algorithm>
 
