@@ -39,7 +39,7 @@ TEST_F(NavigationHoldTest, NothingIsHeldBeforeTheClearingStartsOrAfterItEnds) {
 TEST_F(NavigationHoldTest, TheApplicationsOwnPagesAreNeverHeld) {
   backend.stale_data_clearing_started();
   for (const std::string& url : {backend.boot_page_url(), std::string("qev://localhost/"),
-                                std::string("qev://localhost/crash.html")})
+                                 std::string("qev://localhost/crash.html")})
     EXPECT_FALSE(navigate(url)) << url;
   EXPECT_TRUE(navigate("http://127.0.0.1:7480/login"));
 }
