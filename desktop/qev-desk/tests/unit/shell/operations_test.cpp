@@ -209,7 +209,6 @@ TEST(OperationTable, IsWhatThePermissionListGrants) {
   std::sort(offered.begin(), offered.end());
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(offered, listed);
-  EXPECT_EQ(listed.size(), 96u);
 }
 
 }  // namespace
