@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "core/build_settings.hpp"
@@ -45,6 +46,18 @@ std::string read_file(const fs::path& path) {
   return content.str();
 }
 
+namespace {
+
+// Short content as it is; long content by its size and hash, so that a
+// failure stays readable.
+std::string shown_content(const std::string& content) {
+  if (content.size() <= 200) return content;
+  return std::to_string(content.size()) + " bytes, hash " +
+         std::to_string(std::hash<std::string>{}(content));
+}
+
+}  // namespace
+
 std::map<std::string, std::string> tree_of(const fs::path& root) {
   std::map<std::string, std::string> tree;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
@@ -54,7 +67,7 @@ std::map<std::string, std::string> tree_of(const fs::path& root) {
     if (fs::is_symlink(status))
       shown += fs::read_symlink(entry.path()).string();
     else if (fs::is_regular_file(status))
-      shown += read_file(entry.path());
+      shown += shown_content(read_file(entry.path()));
     tree[fs::relative(entry.path(), root).string()] = shown;
   }
   return tree;

@@ -30,7 +30,8 @@ void write_file(const std::filesystem::path& path, std::string_view content);
 std::string read_file(const std::filesystem::path& path);
 
 // Every entry under `root`, links not followed, by its path below `root`:
-// its type, permissions and content (a file's bytes, a link's target).
+// its type, permissions and content (a file's bytes, or for a long file its
+// size and hash; a link's target).
 std::map<std::string, std::string> tree_of(const std::filesystem::path& root);
 
 // The names in `folder`, sorted; hidden ones too.
