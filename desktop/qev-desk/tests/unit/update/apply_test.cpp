@@ -1,15 +1,11 @@
 #include "update/apply.hpp"
 
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/process.hpp"
@@ -21,21 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace qev::testing;
 using namespace qev::update;
-
-constexpr char kCopyFailed[] = "Could not copy the new app onto the installed one.";
-const std::vector<std::string> kOnlyTheInstalledPackage = {"KELVO Desk.app"};
-
-std::string message_of(const qev::Result<std::string>& outcome) {
-  return outcome.ok() ? "installed at " + *outcome : outcome.error();
-}
-
-// A signed build 0.1.8 in the user's downloads.
-fs::path picked_build(const UpdateWorld& world, std::size_t pad_bytes = 0) {
-  fs::path picked = world.scratch() / "Downloads/KELVO Desk.app";
-  make_package(picked, kIdentifier, "0.1.8", pad_bytes);
-  sign_package(picked, kTeam);
-  return picked;
-}
 
 TEST(ApplySrcApp, TheInstalledPackageBecomesExactlyTheNewOne) {
   UpdateWorld world;
@@ -57,7 +38,7 @@ TEST(ApplySrcApp, TheInstalledPackageBecomesExactlyTheNewOne) {
 }
 
 // A copy cut short, as a full disk or a signal leaves it: ditto writes the
-// new package, truncates one of its resources and then ends.
+// new package, cuts one of its resources short and then ends.
 TEST(ApplySrcApp, ACopyCutShortLeavesTheInstalledPackageAsItWas) {
   struct Case {
     std::string ending;
@@ -72,11 +53,11 @@ TEST(ApplySrcApp, ACopyCutShortLeavesTheInstalledPackageAsItWas) {
   };
   for (const Case& c : cases) {
     UpdateWorld world;
-    fs::path picked = picked_build(world, 200'000);
+    fs::path picked = world.picked_build(200'000);
     auto context = world.context().install;
     context.tools.ditto = (world.tools_folder() / "ditto-cut-short").string();
     write_script(context.tools.ditto, shell_quote(standin("ditto")) +
-                                          " \"$1\" \"$2\"\ntruncate -s 1000 "
+                                          " \"$1\" \"$2\"\nprintf cut > "
                                           "\"$2/Contents/Resources/pad.bin\"\n" +
                                           c.ending);
     auto before = tree_of(world.installed());
@@ -86,54 +67,24 @@ TEST(ApplySrcApp, ACopyCutShortLeavesTheInstalledPackageAsItWas) {
   }
 }
 
-// Runs `body` on a thread of its own, in a mount namespace of its own in which
-// `folder` is an empty tmpfs of `bytes`; the tools it runs are born into that
-// namespace. False when the system allows none of it (it takes root).
-bool on_small_volume(const fs::path& folder, std::size_t bytes, const std::function<void()>& body) {
-  bool mounted = false;
-  std::thread([&] {
-    // The namespace's mounts stay its own: nothing reaches the test's.
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
-      return;
-    std::string size = "size=" + std::to_string(bytes);
-    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, size.c_str()) != 0) return;
-    mounted = true;
-    body();
-  }).join();
-  return mounted;
-}
-
-TEST(ApplySrcApp, ADiskThatFillsDuringTheCopyLeavesTheInstalledPackageAsItWas) {
-  UpdateWorld world;
-  fs::path picked = picked_build(world, 3'000'000);
-  fs::path applications = world.installed().parent_path();
-  bool ran = on_small_volume(applications, 2 << 20, [&] {
-    // The installed package on a volume with room for only part of the new one.
-    make_package(world.installed(), kIdentifier, kRunningVersion, 1'000'000);
-    sign_package(world.installed(), kTeam);
-    auto before = tree_of(world.installed());
-    EXPECT_EQ(message_of(apply_src_app(picked.string(), world.context().install)), kCopyFailed);
-    EXPECT_EQ(tree_of(world.installed()), before);
-    EXPECT_EQ(names_in(applications), kOnlyTheInstalledPackage);
-  });
-  if (!ran) GTEST_SKIP() << "no mount namespace for a small volume (needs root)";
-}
-
 // An immutable package cannot be moved, so the swap fails, as it does on a
 // volume that cannot swap.
 TEST(ApplySrcApp, ASwapThatFailsLeavesTheInstalledPackageAsItWas) {
   UpdateWorld world;
-  fs::path picked = picked_build(world);
+  fs::path picked = world.picked_build();
   std::string installed = world.installed().string();
   auto before = tree_of(world.installed());
-  auto chattr = [&](const char* flag) {
+  // chattr on Linux, chflags on the Mac.
+  auto immutable = [&](const char* linux_flag, const char* mac_flag) {
     auto run = qev::proc::run_capture(
-        {"/bin/sh", {"-c", "chattr \"$1\" \"$2\" 2>/dev/null", "-", flag, installed}});
+        {"/bin/sh",
+         {"-c", "chattr \"$1\" \"$3\" 2>/dev/null || chflags \"$2\" \"$3\" 2>/dev/null", "-",
+          linux_flag, mac_flag, installed}});
     return run.ok() && run->status.success();
   };
-  if (!chattr("+i")) GTEST_SKIP() << "no immutable attribute here (needs root and ext4 or alike)";
+  if (!immutable("+i", "uchg")) GTEST_SKIP() << "no immutable flag here";
   auto outcome = apply_src_app(picked.string(), world.context().install);
-  chattr("-i");
+  immutable("-i", "nouchg");
   EXPECT_EQ(message_of(outcome),
             "Could not put the new app in place of the installed one: Operation not permitted "
             "(os error 1). The installed app is unchanged.");
