@@ -14,6 +14,7 @@
 #include "app/commands.hpp"
 #include "app/navigation.hpp"
 #include "core/build_settings.hpp"
+#include "core/bundle.hpp"
 #include "core/exit_cleanup.hpp"
 #include "core/startup_trace.hpp"
 #include "host/launch.hpp"
@@ -21,6 +22,7 @@
 #include "startup/shell_config.hpp"
 #include "update/attached_image.hpp"
 #include "update/job.hpp"
+#include "update/staging.hpp"
 
 namespace qev::startup {
 
@@ -121,6 +123,11 @@ int run(int argc, char** argv) {
     }
     app->instance = std::move(start.instance);
   }
+  // A staging package an install left when the app was killed. Removed before
+  // the window exists, so that no install of this run has begun one.
+  const update::InstallContext& install = app->services.update.install;
+  if (app->instance && core::running_bundled(install.executable))
+    update::remove_left_staging(core::dest_app(install.executable));
   // An image an earlier run left attached when it died.
   std::thread([update = app->services.update] {
     if (!update.support_folder.empty())

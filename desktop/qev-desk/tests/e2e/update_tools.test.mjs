@@ -1,10 +1,12 @@
 // The real qev-desk binary under Xvfb, updating itself from a feed host of
 // the test's own: a link planted where the download once went receives
-// nothing, and an update ended during its signature check leaves no tool
+// nothing, an update ended during its signature check leaves no tool
 // running and no image attached, at once on Quit, at the next start after
-// the app was killed.
+// the app was killed, and an app killed while it installs leaves the
+// installed package as it was and its staging copy to the next start.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
+import { createHash } from "node:crypto";
 import { existsSync, lstatSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -15,6 +17,7 @@ import {
 } from "./harness.mjs";
 
 const identifier = process.env.QEV_APP_IDENTIFIER;
+const team = "QEVTEAM001";
 
 let display;
 const leftovers = new Set();
@@ -54,9 +57,11 @@ function processesMatching(text) {
     .filter((pid) => pid !== process.pid && alive(pid) && cmdline(pid).includes(text));
 }
 
+const sign = (app) => execFileSync(path.join(standIns, "codesign"), ["--force", "--sign", team, app]);
+
 // A disk image for the stand-in hdiutil holding KELVO Desk.app with this
-// application's identifier, unsigned, over a million bytes.
-function makeImage(folder) {
+// application's identifier, over a million bytes, unsigned unless `signed`.
+function makeImage(folder, { signed = false } = {}) {
   const volume = path.join(folder, "volume");
   const contents = path.join(volume, "KELVO Desk.app/Contents");
   mkdirSync(path.join(contents, "MacOS"), { recursive: true });
@@ -64,6 +69,7 @@ function makeImage(folder) {
     `<plist><dict><key>CFBundleIdentifier</key><string>${identifier}</string></dict></plist>\n`);
   writeFileSync(path.join(contents, "MacOS/qev-desk"), "#!/bin/sh\n", { mode: 0o755 });
   writeFileSync(path.join(contents, "MacOS/padding"), Buffer.alloc(1_200_000, 0x50));
+  if (signed) sign(path.join(volume, "KELVO Desk.app"));
   const image = path.join(folder, "image.dmg");
   execFileSync(path.join(standIns, "hdiutil"), ["create", "-volname", "KELVO Desk", "-srcfolder", volume, image]);
   return readFileSync(image);
@@ -93,6 +99,19 @@ function attached(temp) {
 }
 
 const jobLeftovers = (temp) => readdirSync(temp).filter((name) => name.startsWith("KELVO-Desk"));
+
+// Every entry of a package, links not followed: type, mode and content hash.
+function tree(folder, below = "") {
+  return readdirSync(path.join(folder, below)).sort().flatMap((name) => {
+    const entry = path.join(below, name);
+    const stat = lstatSync(path.join(folder, entry));
+    const content = stat.isFile() ? createHash("sha256").update(readFileSync(path.join(folder, entry))).digest("hex") : "";
+    const shown = `${entry} ${stat.mode.toString(8)} ${content}`;
+    return stat.isDirectory() ? [shown, ...tree(folder, entry)] : [shown];
+  });
+}
+
+const stagingCopies = (folder) => readdirSync(folder).filter((name) => name.startsWith(".KELVO Desk.app.staging-"));
 
 describe("update tools and downloads", { concurrency: false }, () => {
   test("a dangling link planted at the download path receives nothing and is removed", async () => {
@@ -173,6 +192,50 @@ describe("update tools and downloads", { concurrency: false }, () => {
     try {
       const window = await mainWindow(display.display, next);
       await waitFor("the left image detached", () => attached(packaged.temp).length === 0, 20000);
+      pressKeys(display.display, window, "ctrl+q");
+      assert.deepEqual(await ended(next), { code: 0, signal: null });
+    } catch (error) {
+      error.message += `\n${next.stderr()}`;
+      throw error;
+    } finally {
+      await stopProcess(next.child, "SIGKILL");
+    }
+  });
+
+  test("an app killed while it installs leaves the installed package as it was; the next start removes its staging copy", async () => {
+    const packaged = packagedApp();
+    const installed = path.join(packaged.folder, "KELVO Desk.app");
+    sign(installed);
+    const before = tree(installed);
+    const host = await startFeedHost(wholeImage(makeImage(packaged.folder, { signed: true })));
+    // Each signature check takes a second: the staged copy stays long enough to be caught.
+    const app = startPackagedApp(display.display, packaged, { QEV_STANDIN_CODESIGN_DELAY: "1" });
+    try {
+      await mainWindow(display.display, app);
+      await waitFor("the staging copy", () => stagingCopies(packaged.folder).length === 1, 40000, 20);
+      app.child.kill("SIGKILL");
+      assert.equal((await ended(app)).signal, "SIGKILL");
+    } catch (error) {
+      error.message += `\n${app.stderr()}`;
+      throw error;
+    } finally {
+      await stopProcess(app.child, "SIGKILL");
+      await host.stop();
+    }
+    // Nothing can stop a tool of a killed app; the test does.
+    for (const pid of processesMatching(packaged.folder)) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {}
+    }
+    assert.deepEqual(tree(installed), before, "the installed package is as it was");
+    assert.equal(stagingCopies(packaged.folder).length, 1, "the killed app left its staging copy");
+
+    const next = startPackagedApp(display.display, packaged, { QEV_DESK_HOST: "http://127.0.0.1:7481" });
+    try {
+      const window = await mainWindow(display.display, next);
+      assert.deepEqual(stagingCopies(packaged.folder), [], "the staging copy is gone once the window shows");
+      assert.deepEqual(tree(installed), before);
       pressKeys(display.display, window, "ctrl+q");
       assert.deepEqual(await ended(next), { code: 0, signal: null });
     } catch (error) {

@@ -9,6 +9,7 @@
 #import <dispatch/dispatch.h>
 #include <mach-o/dyld.h>
 #include <spawn.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -440,6 +441,7 @@ void probe_system() {
   uint32_t size = sizeof buffer;
   int found = _NSGetExecutablePath(buffer, &size);
   size_t length = confstr(_CS_DARWIN_USER_TEMP_DIR, buffer, sizeof buffer);
+  int swapped = renamex_np("/a", "/b", RENAME_SWAP);
   dispatch_queue_main_t main_queue = dispatch_get_main_queue();
   dispatch_async_f(main_queue, nullptr, [](void*) {});
   dispatch_source_t source = dispatch_source_create(DISPATCH_SOURCE_TYPE_SIGNAL, 15, 0, main_queue);
@@ -447,7 +449,7 @@ void probe_system() {
                                     });
   dispatch_resume(source);
   dispatch_source_cancel(source);
-  (void)found, (void)length;
+  (void)found, (void)length, (void)swapped;
 }
 
 // The raw values our declarations give, which the real SDK must agree with.

@@ -8,13 +8,89 @@
 #include <string>
 #include <vector>
 
+#include "core/process.hpp"
 #include "update/signature.hpp"
 #include "update_world.hpp"
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace qev::testing;
 using namespace qev::update;
+
+TEST(ApplySrcApp, TheInstalledPackageBecomesExactlyTheNewOne) {
+  UpdateWorld world;
+  write_file(world.installed() / "Contents/Resources/dropped.txt", "only in the old build");
+  fs::path picked = world.scratch() / "Downloads/KELVO Desk.app";
+  make_package(picked, kIdentifier, "0.1.8");
+  write_file(picked / "Contents/Resources/added.txt", "only in the new build");
+  sign_package(picked, kTeam);
+  fs::path applications = world.installed().parent_path();
+  write_file(applications / ".KELVO Desk.app.staging-0a1b2c3d4e5f/Contents/Info.plist", "left");
+
+  auto outcome = apply_src_app(picked.string(), world.context().install);
+  EXPECT_EQ(message_of(outcome), "installed at " + world.installed().string());
+  EXPECT_EQ(tree_of(world.installed()), tree_of(picked));
+  EXPECT_EQ(names_in(applications), kOnlyTheInstalledPackage);
+  // So it passes its own signature check.
+  run_shell(shell_quote(standin("codesign")) + " --verify --deep --strict " +
+            shell_quote(world.installed().string()));
+}
+
+// A copy cut short, as a full disk or a signal leaves it: ditto writes the
+// new package, cuts one of its resources short and then ends.
+TEST(ApplySrcApp, ACopyCutShortLeavesTheInstalledPackageAsItWas) {
+  struct Case {
+    std::string ending;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"kill -TERM $$", kCopyFailed},
+      {"kill -KILL $$", kCopyFailed},
+      {"exit 1", kCopyFailed},
+      // The copy is checked: a ditto that reports success proves nothing.
+      {"exit 0", kCopyFailed},
+  };
+  for (const Case& c : cases) {
+    UpdateWorld world;
+    fs::path picked = world.picked_build(200'000);
+    auto context = world.context().install;
+    context.tools.ditto = (world.tools_folder() / "ditto-cut-short").string();
+    write_script(context.tools.ditto, shell_quote(standin("ditto")) +
+                                          " \"$1\" \"$2\"\nprintf cut > "
+                                          "\"$2/Contents/Resources/pad.bin\"\n" +
+                                          c.ending);
+    auto before = tree_of(world.installed());
+    EXPECT_EQ(message_of(apply_src_app(picked.string(), context)), c.message) << c.ending;
+    EXPECT_EQ(tree_of(world.installed()), before) << c.ending;
+    EXPECT_EQ(names_in(world.installed().parent_path()), kOnlyTheInstalledPackage) << c.ending;
+  }
+}
+
+// An immutable package cannot be moved, so the swap fails, as it does on a
+// volume that cannot swap.
+TEST(ApplySrcApp, ASwapThatFailsLeavesTheInstalledPackageAsItWas) {
+  UpdateWorld world;
+  fs::path picked = world.picked_build();
+  std::string installed = world.installed().string();
+  auto before = tree_of(world.installed());
+  // chattr on Linux, chflags on the Mac.
+  auto immutable = [&](const char* linux_flag, const char* mac_flag) {
+    auto run = qev::proc::run_capture(
+        {"/bin/sh",
+         {"-c", "chattr \"$1\" \"$3\" 2>/dev/null || chflags \"$2\" \"$3\" 2>/dev/null", "-",
+          linux_flag, mac_flag, installed}});
+    return run.ok() && run->status.success();
+  };
+  if (!immutable("+i", "uchg")) GTEST_SKIP() << "no immutable flag here";
+  auto outcome = apply_src_app(picked.string(), world.context().install);
+  immutable("-i", "nouchg");
+  EXPECT_EQ(message_of(outcome),
+            "Could not put the new app in place of the installed one: Operation not permitted "
+            "(os error 1). The installed app is unchanged.");
+  EXPECT_EQ(tree_of(world.installed()), before);
+  EXPECT_EQ(names_in(world.installed().parent_path()), kOnlyTheInstalledPackage);
+}
 
 TEST(ApplySrcApp, OnlyAPathNamingAnAppPackageIsExamined) {
   struct Case {

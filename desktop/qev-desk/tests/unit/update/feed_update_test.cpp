@@ -238,12 +238,14 @@ TEST(FeedUpdate, ThePackageIsFoundWhateverTheListingOrder) {
       sign_package(volume / "KELVO Desk.app", kTeam);
       if (!text_first) write_file(volume / text_file, "text");
       world.publish_feed(UpdateWorld::feed_json("0.1.8", world.serve_image(volume, "0.1.8")));
-      // defaults gets <volume>/KELVO Desk.app/Contents/Info.plist: note the volume's listing.
+      // defaults first gets <volume>/KELVO Desk.app/Contents/Info.plist (then the
+      // staged copy's): note the volume's listing.
       auto context = world.context();
       fs::path listing = world.scratch() / "listing";
       context.install.tools.defaults = (world.tools_folder() / "listing-defaults").string();
       write_script(context.install.tools.defaults,
-                   "ls -U \"${2%/KELVO Desk.app/Contents/Info.plist}\" > " +
+                   "[ -e " + shell_quote(listing.string()) +
+                       " ] || ls -U \"${2%/KELVO Desk.app/Contents/Info.plist}\" > " +
                        shell_quote(listing.string()) + "\nexec " +
                        shell_quote(standin("defaults")) + " \"$@\"");
       auto job = run_recorded(context);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "core/build_settings.hpp"
@@ -42,6 +44,41 @@ std::string read_file(const fs::path& path) {
   std::stringstream content;
   content << in.rdbuf();
   return content.str();
+}
+
+namespace {
+
+// Short content as it is; long content by its size and hash, so that a
+// failure stays readable.
+std::string shown_content(const std::string& content) {
+  if (content.size() <= 200) return content;
+  return std::to_string(content.size()) + " bytes, hash " +
+         std::to_string(std::hash<std::string>{}(content));
+}
+
+}  // namespace
+
+std::map<std::string, std::string> tree_of(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    fs::file_status status = entry.symlink_status();
+    std::string shown = std::to_string(static_cast<int>(status.type())) + " " +
+                        std::to_string(static_cast<int>(status.permissions())) + " ";
+    if (fs::is_symlink(status))
+      shown += fs::read_symlink(entry.path()).string();
+    else if (fs::is_regular_file(status))
+      shown += shown_content(read_file(entry.path()));
+    tree[fs::relative(entry.path(), root).string()] = shown;
+  }
+  return tree;
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 void write_script(const fs::path& path, std::string_view body) {

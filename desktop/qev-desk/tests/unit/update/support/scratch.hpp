@@ -3,8 +3,10 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qev::testing {
 
@@ -26,6 +28,14 @@ class ScratchDir {
 
 void write_file(const std::filesystem::path& path, std::string_view content);
 std::string read_file(const std::filesystem::path& path);
+
+// Every entry under `root`, links not followed, by its path below `root`:
+// its type, permissions and content (a file's bytes, or for a long file its
+// size and hash; a link's target).
+std::map<std::string, std::string> tree_of(const std::filesystem::path& root);
+
+// The names in `folder`, sorted; hidden ones too.
+std::vector<std::string> names_in(const std::filesystem::path& folder);
 
 // An executable shell script.
 void write_script(const std::filesystem::path& path, std::string_view body);

@@ -80,6 +80,17 @@ std::string UpdateWorld::installed_build() const {
   return read_file(installed() / "Contents/Resources/build.txt");
 }
 
+fs::path UpdateWorld::picked_build(std::size_t pad_bytes) const {
+  fs::path picked = scratch_ / "Downloads/KELVO Desk.app";
+  make_package(picked, kIdentifier, "0.1.8", pad_bytes);
+  sign_package(picked, kTeam);
+  return picked;
+}
+
+std::string message_of(const Result<std::string>& outcome) {
+  return outcome.ok() ? "installed at " + *outcome : outcome.error();
+}
+
 bool UpdateWorld::download_left(const std::string& version) const {
   std::string download = "KELVO-Desk_" + version + "_aarch64.dmg";
   std::error_code ignored;

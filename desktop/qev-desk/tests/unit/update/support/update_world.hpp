@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/build_settings.hpp"
+#include "core/result.hpp"
 #include "scratch.hpp"
 #include "support/loopback_server.hpp"
 #include "update/context.hpp"
@@ -18,6 +19,9 @@ inline constexpr char kIdentifier[] = "show.varnel.kelvo-desk";
 inline constexpr char kTeam[] = "QEVTEAM001";
 // The version this build runs as, and so the installed package's.
 inline const std::string kRunningVersion = build::kVersion;
+inline constexpr char kCopyFailed[] = "Could not copy the new app onto the installed one.";
+// What the installed package's folder holds after an install, whatever its outcome.
+inline const std::vector<std::string> kOnlyTheInstalledPackage = {"KELVO Desk.app"};
 
 // A machine for the update flow: an installed, signed KELVO Desk.app that the
 // test "runs" from, the stand-in tools (hdiutil keeping its volumes in the
@@ -54,6 +58,8 @@ class UpdateWorld {
   // Images the stand-in hdiutil still holds attached.
   int attached_images() const;
   std::string installed_build() const;
+  // A signed build 0.1.8 in the user's downloads, padded by `pad_bytes`.
+  std::filesystem::path picked_build(std::size_t pad_bytes = 0) const;
   // A download of `version`, or any job's folder, in the temporary folder.
   bool download_left(const std::string& version) const;
 
@@ -62,6 +68,9 @@ class UpdateWorld {
   LoopbackServer server_;
   std::uint16_t closed_port_;
 };
+
+// The install's outcome as text: its message, or where it installed.
+std::string message_of(const Result<std::string>& outcome);
 
 // Runs the update thread's work synchronously, recording every push.
 struct RecordedJob {
