@@ -3,10 +3,11 @@
 //
 // Environment: QEV_DESK_BIND (default 127.0.0.1), QEV_DESK_PORT (default 7480),
 // QEV_DESK_FEED_FILE (the update feed document; /api/update/feed is 404 without it),
-// QEV_DESK_DESKTOP ("1" when the desktop app started this host: it then ends
-// itself once the app is gone).
+// QEV_DESK_DESKTOP ("1" when the desktop app started this host: it then ends,
+// with every process it started, once the app is gone; see lifeline.mjs).
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
+import { endWithApp } from "./lifeline.mjs";
 
 const bind = process.env.QEV_DESK_BIND || "127.0.0.1";
 const portText = process.env.QEV_DESK_PORT || "7480";
@@ -337,16 +338,4 @@ function shutDown(signal) {
 process.on("SIGTERM", () => shutDown("SIGTERM"));
 process.on("SIGINT", () => shutDown("SIGINT"));
 
-// The app that started this host stops it when it ends normally; when it is
-// killed or crashes, this host is handed to another parent. Notice that and
-// end too, so no host outlives its app.
-const PARENT_CHECK_MS = 200;
-if (process.env.QEV_DESK_DESKTOP === "1") {
-  const parent = process.ppid;
-  setInterval(() => {
-    if (process.ppid !== parent) {
-      process.stdout.write("desk host stopping: the app that started it is gone\n");
-      process.exit(0);
-    }
-  }, PARENT_CHECK_MS).unref();
-}
+endWithApp({ server });

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <thread>
 #include <utility>
@@ -17,7 +18,9 @@
 namespace qev::proc {
 namespace {
 
-// Plain atomics, so that a crash handler can read them without a lock.
+// What to signal for each listed child: its pid, or for a child that leads a
+// process group of its own the negated pid, which names the group. Plain
+// atomics, so that a crash handler can read them without a lock.
 std::array<std::atomic<pid_t>, 32> listed_children{};
 std::mutex listing;
 bool ending = false;
@@ -26,7 +29,7 @@ std::map<std::uint64_t, Command> listed_commands;
 std::uint64_t last_listed_command = 0;
 
 // How long the end of the application waits for killed children to be gone.
-constexpr auto kEndDeadline = std::chrono::seconds(2);
+constexpr auto kEndDeadline = kStopBound;
 
 // Runs the commands listed for the end, all within one bound: a command still
 // running when it passes is killed.
@@ -55,7 +58,7 @@ bool ended(pid_t pid) {
 
 void kill_listed_children() {
   for (auto& slot : listed_children)
-    if (pid_t pid = slot.load(); pid > 0) ::kill(pid, SIGKILL);
+    if (pid_t target = slot.load(); target != 0) ::kill(target, SIGKILL);
 }
 
 void on_crash(int signal) {
@@ -75,10 +78,10 @@ bool application_ending() {
   return ending;
 }
 
-bool list_child(pid_t pid) {
+bool list_child(pid_t pid, bool group) {
   for (auto& slot : listed_children) {
     if (slot.load() == 0) {
-      slot.store(pid);
+      slot.store(group ? -pid : pid);
       return true;
     }
   }
@@ -87,7 +90,7 @@ bool list_child(pid_t pid) {
 
 void unlist_child(pid_t pid) {
   for (auto& slot : listed_children)
-    if (slot.load() == pid) slot.store(0);
+    if (pid_t target = slot.load(); target == pid || target == -pid) slot.store(0);
 }
 
 }  // namespace detail
@@ -98,7 +101,7 @@ void end_of_application() {
   kill_listed_children();
   auto deadline = std::chrono::steady_clock::now() + kEndDeadline;
   for (auto& slot : listed_children) {
-    pid_t pid = slot.load();
+    pid_t pid = std::abs(slot.load());
     while (pid > 0 && !ended(pid) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

@@ -17,10 +17,10 @@ namespace qev::proc {
 // application runs end_of_application() first; a crash at least kills the
 // listed children.
 
-// Kills every listed child, waits (bounded) until each has ended, removes the
-// listed files, refuses to start listed children from then on, and then runs
-// the listed commands, each ended by a second bound. Safe to call more than
-// once.
+// Kills every listed child (with its group, for a group leader), waits
+// (bounded) until each has ended, removes the listed files, refuses to start
+// listed children from then on, and then runs the listed commands, each ended
+// by a second bound. Safe to call more than once.
 void end_of_application();
 
 // Every way out of a running application ends here: end_of_application(),
@@ -57,8 +57,10 @@ namespace detail {
 // The listing lock: starting, reaping and the end of the application take it,
 // so a listed pid is never reaped, and so never reused, while it is listed.
 std::unique_lock<std::mutex> lock_listing();
-bool application_ending();     // under the listing lock
-bool list_child(pid_t pid);    // under the listing lock; false when the list is full
+bool application_ending();  // under the listing lock
+// Under the listing lock; false when the list is full. A group leader's whole
+// group is killed.
+bool list_child(pid_t pid, bool group);
 void unlist_child(pid_t pid);  // under the listing lock
 }  // namespace detail
 

@@ -92,6 +92,15 @@ class SpawnAttributes {
     if (int error = posix_spawnattr_setsigmask(&attributes_, &none)) return error;
     return posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   }
+  // The child leads a new process group, whose id is its pid.
+  int lead_group() {
+    if (error_ != 0) return error_;
+    if (int error = posix_spawnattr_setpgroup(&attributes_, 0)) return error;
+    short flags = 0;
+    if (int error = posix_spawnattr_getflags(&attributes_, &flags)) return error;
+    return posix_spawnattr_setflags(&attributes_,
+                                    static_cast<short>(flags | POSIX_SPAWN_SETPGROUP));
+  }
   posix_spawnattr_t& get() { return attributes_; }
 
  private:
@@ -134,18 +143,22 @@ class FileActions {
 
 Child::Child(Child&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
+      in_fd_(std::exchange(other.in_fd_, -1)),
       out_fd_(std::exchange(other.out_fd_, -1)),
       err_fd_(std::exchange(other.err_fd_, -1)),
       listed_(other.listed_),
+      group_(other.group_),
       status_(other.status_) {}
 
 Child& Child::operator=(Child&& other) noexcept {
   if (this != &other) {
     close_fds();
     pid_ = std::exchange(other.pid_, -1);
+    in_fd_ = std::exchange(other.in_fd_, -1);
     out_fd_ = std::exchange(other.out_fd_, -1);
     err_fd_ = std::exchange(other.err_fd_, -1);
     listed_ = other.listed_;
+    group_ = other.group_;
     status_ = other.status_;
   }
   return *this;
@@ -156,8 +169,19 @@ Child::~Child() {
 }
 
 void Child::close_fds() {
+  close_fd(in_fd_);
   close_fd(out_fd_);
   close_fd(err_fd_);
+}
+
+void Child::signal(int number) {
+  if (!status_ && pid_ > 0) ::kill(group_ ? -pid_ : pid_, number);
+}
+
+bool Child::ended_unreaped() {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid_;
 }
 
 void Child::reap(int raw) {
@@ -169,6 +193,10 @@ std::optional<ExitStatus> Child::try_wait() {
   if (status_) return status_;
   std::unique_lock<std::mutex> hold;
   if (listed_) hold = detail::lock_listing();
+  if (group_) {
+    if (!ended_unreaped()) return std::nullopt;
+    signal(SIGKILL);
+  }
   int raw = 0;
   if (waitpid(pid_, &raw, WNOHANG) == pid_) reap(raw);
   return status_;
@@ -177,14 +205,17 @@ std::optional<ExitStatus> Child::try_wait() {
 ExitStatus Child::wait() {
   if (status_) return *status_;
   std::unique_lock<std::mutex> hold;
-  if (listed_) {
-    // Wait for the end without reaping, then reap under the listing lock so
-    // the end of the application never kills a reused pid.
+  if (listed_ || group_) {
+    // Wait for the end without reaping: a listed pid is reaped under the
+    // listing lock so the end of the application never kills a reused pid,
+    // and what is left of a group is killed while the group is still its own.
     siginfo_t info{};
-    while (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 &&
-           errno == EINTR) {
-    }
-    hold = detail::lock_listing();
+    int waited;
+    do {
+      waited = waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
+    } while (waited != 0 && errno == EINTR);
+    if (listed_) hold = detail::lock_listing();
+    if (group_ && waited == 0) signal(SIGKILL);
   }
   int raw = 0;
   pid_t r;
@@ -201,7 +232,17 @@ ExitStatus Child::wait() {
 }
 
 void Child::kill() {
-  if (!status_ && pid_ > 0) ::kill(pid_, SIGKILL);
+  signal(SIGKILL);
+}
+
+ExitStatus Child::stop(std::chrono::milliseconds grace) {
+  if (status_) return *status_;
+  signal(SIGTERM);
+  auto deadline = std::chrono::steady_clock::now() + grace;
+  while (!ended_unreaped() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  signal(SIGKILL);
+  return wait();
 }
 
 std::string Child::read_stdout() {
@@ -260,6 +301,7 @@ Result<Child, SysError> spawn(const Command& command) {
   if (command.cwd) posix_spawn_file_actions_addchdir_np(actions.get(), command.cwd->c_str());
   SpawnAttributes attributes;
   int prepared = attributes.reset_signals();
+  if (prepared == 0 && command.own_group) prepared = attributes.lead_group();
   if (prepared == 0) prepared = detail::close_others_in_child(*actions.get(), attributes.get());
   if (prepared != 0) {
     close_all();
@@ -281,20 +323,19 @@ Result<Child, SysError> spawn(const Command& command) {
   close_fd(in_child);
   close_fd(out_child);
   close_fd(err_child);
-  // Standard input is only ever null or inherited here; a pipe to it is closed at once.
-  close_fd(in_parent);
-  if (error == 0 && command.stop_at_exit && !detail::list_child(pid)) {
-    ::kill(pid, SIGKILL);
+  if (error == 0 && command.stop_at_exit && !detail::list_child(pid, command.own_group)) {
+    ::kill(command.own_group ? -pid : pid, SIGKILL);
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
     error = EAGAIN;
   }
   if (error != 0) {
+    close_fd(in_parent);
     close_fd(out_parent);
     close_fd(err_parent);
     return Failure{SysError{error}};
   }
-  return Child(pid, out_parent, err_parent, command.stop_at_exit);
+  return Child(pid, in_parent, out_parent, err_parent, command.stop_at_exit, command.own_group);
 }
 
 namespace {

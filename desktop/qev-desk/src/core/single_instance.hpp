@@ -7,14 +7,16 @@
 #include <string>
 #include <thread>
 
+#include "core/instance_claim.hpp"
+
 namespace qev::proc {
 
 struct InstanceStart;
 
-// One instance of the application per user: an exclusive lock on a file in
-// the user's support folder, held for as long as the process lives (the
-// system lets go of it however the process ends), and a local socket beside
-// it on which the running instance hears a later start and shows its window.
+// One instance of the application per user and support folder: a claim that
+// no file can break (instance_claim.hpp), held for as long as the process
+// lives, and a local socket on which the running instance hears a later start
+// and shows its window.
 class SingleInstance {
  public:
   ~SingleInstance();
@@ -25,33 +27,34 @@ class SingleInstance {
   // for each before answering it.
   void answer_later_starts(std::function<void()> later_start);
   // This instance is about to end: later starts wait for it to let go of the
-  // lock instead of handing over to it. Safe to call more than once.
+  // claim instead of handing over to it. Safe to call more than once.
   void stop_answering();
 
  private:
   friend InstanceStart start_single_instance(const std::string&, std::chrono::milliseconds);
-  SingleInstance(int lock, std::string socket_path);
+  explicit SingleInstance(std::unique_ptr<detail::InstanceClaim> claim);
 
-  int lock_;
-  int listener_ = -1;
-  std::string socket_path_;
+  std::unique_ptr<detail::InstanceClaim> claim_;
   std::atomic<bool> answering_{false};
   std::thread answers_;
 };
 
 struct InstanceStart {
   enum class Outcome {
-    first,        // this process is the one instance: `instance` holds the lock
+    first,        // this process is the one instance: `instance` holds the claim
     handed_over,  // the running instance heard this start and shows its window
-    busy,         // another holds the lock and neither answered nor let go in time
+    busy,         // another holds the claim and neither answered nor let go in time
+    unknown,      // whether another runs cannot be told: `problem` says why
   };
   Outcome outcome = Outcome::busy;
   std::unique_ptr<SingleInstance> instance;
+  std::string problem;  // names the path or name that stands in the way
 };
 
 // Becomes the one instance, or hands over to the running one. An instance
-// that no longer answers (one ending, as after a relaunch) is given `wait` to
-// let go. A folder that cannot hold the lock counts as no other instance.
-InstanceStart start_single_instance(const std::string& folder, std::chrono::milliseconds wait);
+// that does not answer yet (one starting) or no longer does (one ending, as
+// after a relaunch) is given `wait` to answer or let go.
+InstanceStart start_single_instance(const std::string& support_folder,
+                                    std::chrono::milliseconds wait);
 
 }  // namespace qev::proc

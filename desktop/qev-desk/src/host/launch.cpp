@@ -134,10 +134,13 @@ Result<void> start_host(HostState& state, const LaunchSettings& settings, std::u
                  {"QEV_DESK_BIND", "127.0.0.1"},
                  {"QEV_DESK_DESKTOP", "1"},
                  {"NODE_PATH", (std::filesystem::path(root) / "node_modules").string()}};
-  command.in = proc::Stdio::inherit;
+  // Its input is the app's lifeline: it closes when the app is gone, however
+  // it ends, and the host then ends with its helpers, which share its group.
+  command.in = proc::Stdio::pipe;
   command.out = proc::Stdio::null;
   command.err = proc::Stdio::pipe;
   command.stop_at_exit = true;
+  command.own_group = true;
   auto spawned = proc::spawn(command);
   if (!spawned) return Failure{"failed to spawn host via " + node + ": " + spawned.error().text()};
   proc::Child& child = *spawned;

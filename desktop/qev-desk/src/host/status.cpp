@@ -28,9 +28,7 @@ void on_main_window_destroyed(HostState& state) {
   if (!state.owned.with([](bool& o) { return o; }).value_or(false)) return;
   state.child.with([](std::optional<proc::Child>& slot) {
     std::optional<proc::Child> child = std::exchange(slot, std::nullopt);
-    if (!child) return;
-    child->kill();
-    child->wait();
+    if (child) child->stop();
   });
 }
 

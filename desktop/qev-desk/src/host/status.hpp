@@ -16,9 +16,10 @@ namespace qev::host {
 void host_status(HostState& state, const std::string& curl,
                  std::function<void(std::optional<std::string>)> answer, const ProbeRunner& run);
 
-// For the destroyed event of the window "main": kills and reaps the desk host
-// this application started. Does nothing when the host is not owned or the
-// handle was already taken.
+// For the destroyed event of the window "main": stops the desk host this
+// application started, with every process of its group (SIGTERM, then SIGKILL
+// after the stop bound), and reaps it. Does nothing when the host is not owned
+// or the handle was already taken.
 void on_main_window_destroyed(HostState& state);
 
 }  // namespace qev::host

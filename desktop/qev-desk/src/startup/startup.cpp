@@ -121,6 +121,12 @@ int run(int argc, char** argv) {
                 << " is already running and did not answer; try again in a moment\n";
       return 1;
     }
+    // Not knowing is never taken for being the first: no second window.
+    if (start.outcome == proc::InstanceStart::Outcome::unknown) {
+      std::cerr << build::kProductName << " did not start: it cannot tell whether it is already "
+                << "running, because " << start.problem << ".\n";
+      return 1;
+    }
     app->instance = std::move(start.instance);
   }
   // A staging package an install left when the app was killed. Removed before

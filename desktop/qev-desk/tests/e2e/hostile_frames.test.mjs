@@ -2,17 +2,32 @@
 // frames (sign-in, script dialogs, print), the HTTP cache across sessions, a
 // page's menu bar and pop-up menus against Quit, the inspector at exit, and
 // frame places used up by reloads. While each attack runs the window answers
-// and SIGTERM ends the app.
+// and SIGTERM ends the app. Also a second start, whatever an older version's
+// lock left in the support folder and whoever takes the app's instance name.
 import assert from "node:assert/strict";
-import { mkdtempSync } from "node:fs";
+import { spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, realpathSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import {
-  appEnvironment, portAnswers, pressKeys, sleep, startApp, startDisplay, startTestHost, waitFor, withApp,
-  xdotool,
+  appEnvironment, portAnswers, pressKeys, sleep, startApp, startDisplay, startTestHost, stopProcess, waitFor,
+  withApp, xdotool,
 } from "./harness.mjs";
+
+const identifier = process.env.QEV_APP_IDENTIFIER;
+const supportFolder = (home) => path.join(home, "Library/Application Support", identifier);
+
+// The abstract socket name by which the app claims the one instance of a
+// user and support folder: FNV-1a over the folder's canonical path.
+function instanceName(support) {
+  let hash = 0xcbf29ce484222325n;
+  for (const byte of Buffer.from(realpathSync(support))) {
+    hash = ((hash ^ BigInt(byte)) * 0x100000001b3n) & 0xffffffffffffffffn;
+  }
+  return `${identifier}.${process.getuid()}.${hash.toString(16).padStart(16, "0")}`;
+}
 
 // An origin outside the permission list, on the loopback network.
 const refusedHost = "127.0.0.9";
@@ -301,6 +316,47 @@ describe("hostile frames", { concurrency: false }, () => {
       assert.equal(app.child.exitCode, null, "the first goes on");
       await endsOnSigterm(app);
     });
+  });
+
+  test("a second start hands over even where an older version's lock is a folder", async () => {
+    const home = mkdtempSync(path.join(os.tmpdir(), "qev-e2e-home-"));
+    mkdirSync(path.join(supportFolder(home), "instance.lock"), { recursive: true });
+    writeFileSync(path.join(supportFolder(home), "instance.lock/kept"), "");
+    const host = await deskHost(`report({ desk: true });`);
+    await withApp(display.display, { host, env: { HOME: home } }, async ({ app, window }) => {
+      await waitFor("the desk", () => host.reports.find((r) => r.desk), 40000);
+      const second = startApp(appEnvironment(display.display, { HOME: home }));
+      assert.deepEqual(await ended(second, 10000), { code: 0, signal: null }, "the second start ended");
+      assert.match(second.stderr(), /KELVO Desk is already running: its window was brought forward/);
+      assert.deepEqual(windowsNamed("^KELVO Desk$"), [window], "one window, the first's");
+      await endsOnSigterm(app);
+    });
+  });
+
+  test("a start that cannot tell whether it already runs says why and opens no window", { skip: process.getuid() !== 0 && "needs root to hold the name as another user" }, async () => {
+    const home = mkdtempSync(path.join(os.tmpdir(), "qev-e2e-home-"));
+    mkdirSync(supportFolder(home), { recursive: true });
+    const name = instanceName(supportFolder(home));
+    const squatter = spawn("setpriv", ["--reuid=65534", "--regid=65534", "--clear-groups", "--", process.execPath, "-e",
+      `require("node:net").createServer().listen("\\0" + process.argv[1], () => console.log("listening"))`, name],
+    { stdio: ["ignore", "pipe", "inherit"] });
+    try {
+      await new Promise((resolve, reject) => {
+        squatter.stdout.once("data", resolve);
+        squatter.once("exit", () => reject(new Error("the other user's program ended")));
+      });
+      const app = startApp(appEnvironment(display.display, { HOME: home }));
+      try {
+        assert.deepEqual(await ended(app, 10000), { code: 1, signal: null }, "the start ended");
+        assert.equal(app.stderr(), `KELVO Desk did not start: it cannot tell whether it is already running, ` +
+          `because its instance name @${name} is held by another user's program.\n`);
+        assert.deepEqual(windowsNamed("^KELVO Desk$"), [], "no window");
+      } finally {
+        await stopProcess(app.child, "SIGKILL");
+      }
+    } finally {
+      await stopProcess(squatter, "SIGKILL");
+    }
   });
 
   test("what a page holds is bounded in bytes and its menu texts are cut; the window answers throughout", async () => {

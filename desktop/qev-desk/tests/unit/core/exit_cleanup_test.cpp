@@ -37,6 +37,27 @@ Command sleeper(bool stop_at_exit) {
   return command;
 }
 
+// A listed leader of its own group with a helper in it, which writes the
+// helper's pid to `file` and then waits.
+Child group_with_helper(const fs::path& file) {
+  Command command{"/bin/sh", {"-c", "sleep 30 & echo $! > \"$0\"; wait", file.string()}};
+  command.in = command.out = command.err = Stdio::null;
+  command.stop_at_exit = true;
+  command.own_group = true;
+  return spawn(command).value();
+}
+
+// The helper's pid, once its group's leader has written it.
+pid_t helper_of(const fs::path& file) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  pid_t pid = 0;
+  while (pid <= 0 && std::chrono::steady_clock::now() < until) {
+    std::ifstream(file) >> pid;
+    if (pid <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return pid;
+}
+
 // The end of the application is for good, so each case runs in a process of
 // its own; what it finds wrong goes to standard error.
 void complain(const char* what) {
@@ -46,6 +67,10 @@ void complain(const char* what) {
 void end_and_check(const fs::path& file) {
   auto listed = spawn(sleeper(true)).value();
   auto unlisted = spawn(sleeper(false)).value();
+  fs::path helper_file = file.string() + "-helper";
+  auto group = group_with_helper(helper_file);
+  pid_t helper = helper_of(helper_file);
+  if (helper <= 0) complain("the group's helper did not start");
   std::ofstream(file) << "partial download";
   auto kept = std::make_unique<ExitFile>(file.string());
   // A folder listed before the file in it goes after it.
@@ -57,6 +82,9 @@ void end_and_check(const fs::path& file) {
   end_of_application();
   if (fs::exists(folder)) complain("a listed folder stayed");
   if (!ended(listed.pid())) complain("a listed child outlived the end");
+  if (!ended(group.pid())) complain("a listed group's leader outlived the end");
+  if (!qev::testing::ends_within(helper, std::chrono::seconds(2)))
+    complain("a listed group's helper outlived the end");
   if (ended(unlisted.pid())) complain("a child that was not listed was stopped");
   if (fs::exists(file)) complain("a listed file stayed");
   auto refused = spawn(sleeper(true));
@@ -71,6 +99,7 @@ TEST(ExitCleanup, TheEndStopsListedChildrenRemovesFilesAndStartsNoMore) {
   fs::path file = fs::temp_directory_path() / ("qev-exit-" + std::to_string(::getpid()));
   EXPECT_EXIT(end_and_check(file), ::testing::ExitedWithCode(0), "^$");
   fs::remove(file);
+  fs::remove(file.string() + "-helper");
   fs::remove_all(file.string() + "-folder");
 }
 
@@ -138,7 +167,9 @@ TEST(ExitCleanup, ACrashKillsListedChildren) {
   // The crashing process is a fresh run of this test binary: the file name
   // must not depend on the process.
   fs::path pid_file = fs::temp_directory_path() / "qev-exit-cleanup-crash.pid";
+  fs::path helper_file = fs::temp_directory_path() / "qev-exit-cleanup-crash-helper.pid";
   fs::remove(pid_file);
+  fs::remove(helper_file);
   // The sleeper inherits the death test's pipe, so the crash is only seen
   // to end once the sleeper has ended too.
   auto started = std::chrono::steady_clock::now();
@@ -147,19 +178,23 @@ TEST(ExitCleanup, ACrashKillsListedChildren) {
         end_of_application_on_crash();
         auto child = spawn(sleeper(true)).value();
         std::ofstream(pid_file) << child.pid();
+        auto group = group_with_helper(helper_file);
+        helper_of(helper_file);
         std::abort();
       },
       ::testing::KilledBySignal(SIGABRT), "");
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
-  pid_t pid = 0;
+  pid_t pid = 0, helper = 0;
   std::ifstream(pid_file) >> pid;
+  std::ifstream(helper_file) >> helper;
   fs::remove(pid_file);
+  fs::remove(helper_file);
   ASSERT_GT(pid, 0);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (running(pid) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_FALSE(running(pid));
-  if (running(pid)) ::kill(pid, SIGKILL);
+  ASSERT_GT(helper, 0);
+  for (pid_t started : {pid, helper}) {
+    EXPECT_TRUE(qev::testing::ends_within(started, std::chrono::seconds(2)));
+    if (running(started)) ::kill(started, SIGKILL);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,10 +13,17 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+
+#include "support/process_checks.hpp"
 
 namespace {
 
 using namespace qev::proc;
+using namespace std::chrono_literals;
+using qev::testing::ends_within;
+using qev::testing::read_line;
+using qev::testing::running;
 
 TEST(Process, CapturesBothStreamsAndTheExitCode) {
   auto result = run_capture({"/bin/sh", {"-c", "printf out; printf err >&2; exit 3"}});
@@ -166,6 +174,119 @@ TEST(Process, AChildHoldsOnlyTheStandardStreams) {
   for (int fd : {file, pipe_ends[0], pipe_ends[1]}) ::close(fd);
   EXPECT_EQ(captured.value().out, "0 1 2\n");
   EXPECT_EQ(listed, "0 1 2\n");
+}
+
+// The input pipe stays open while the handle lives, in no other child, and
+// closes when the handle goes: the child sees its input end.
+TEST(Process, APipeOnStandardInputIsALifeline) {
+  Command reader{"/bin/cat", {}};
+  reader.in = Stdio::pipe;
+  reader.out = Stdio::null;
+  auto spawned = spawn(reader);
+  ASSERT_TRUE(spawned.ok());
+  std::optional<Child> handle(std::move(spawned).value());
+  pid_t pid = handle->pid();
+  Command later{"/bin/sleep", {"600"}};
+  later.in = Stdio::null;
+  Child other = spawn(later).value();
+
+  std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(handle->try_wait()) << "its input ended while the handle lived";
+  handle.reset();
+  int raw = 0;
+  auto until = std::chrono::steady_clock::now() + 5s;
+  pid_t reaped = 0;
+  while ((reaped = ::waitpid(pid, &raw, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(10ms);
+  if (reaped == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  EXPECT_EQ(reaped, pid) << "the child did not see its input end";
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+  other.kill();
+  other.wait();
+}
+
+// A leader of its own group, and the pid of a helper it started, which its
+// script prints first.
+struct Family {
+  Child leader;
+  pid_t helper = 0;
+};
+
+Family start_family(const std::string& script) {
+  Command command{"/bin/sh", {"-c", script}};
+  command.in = Stdio::null;
+  command.out = Stdio::pipe;
+  command.own_group = true;
+  Child leader = spawn(command).value();
+  auto line = read_line(leader.stdout_fd(), 5s);
+  return {std::move(leader), line ? static_cast<pid_t>(std::stol(*line)) : 0};
+}
+
+constexpr char kHelper[] = "sleep 600 >/dev/null & echo $!; ";
+constexpr char kHelperIgnoringTerm[] = "(trap '' TERM; exec sleep 600) >/dev/null & echo $!; ";
+
+TEST(ProcessGroup, KillEndsTheChildAndEverythingItStarted) {
+  Family family = start_family(std::string(kHelper) + "wait");
+  ASSERT_GT(family.helper, 0);
+  EXPECT_TRUE(running(family.helper));
+  family.leader.kill();
+  ExitStatus status = family.leader.wait();
+  EXPECT_FALSE(status.exited);
+  EXPECT_EQ(status.code, SIGKILL);
+  EXPECT_TRUE(ends_within(family.helper, 2s));
+}
+
+struct StopCase {
+  const char* name;
+  std::string script;
+  int ended_by;                               // the leader's signal
+  std::chrono::milliseconds at_least, below;  // how long the stop takes
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ProcessGroupStop : public ::testing::TestWithParam<StopCase> {};
+
+// SIGTERM to the group first; what ignores it, the leader included, is killed
+// once the leader has ended or the grace has passed.
+TEST_P(ProcessGroupStop, AsksFirstThenKillsWhatIsLeft) {
+  const StopCase& c = GetParam();
+  Family family = start_family(c.script);
+  ASSERT_GT(family.helper, 0);
+  auto started = std::chrono::steady_clock::now();
+  ExitStatus status = family.leader.stop(400ms);
+  auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_FALSE(status.exited);
+  EXPECT_EQ(status.code, c.ended_by);
+  EXPECT_GE(took, c.at_least);
+  EXPECT_LT(took, c.below);
+  EXPECT_TRUE(ends_within(family.helper, 2s));
+  EXPECT_TRUE(family.leader.reaped());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProcessGroup, ProcessGroupStop,
+    ::testing::Values(StopCase{"LeaderEndsOnTermHelperDoesNot",
+                               std::string(kHelperIgnoringTerm) + "wait", SIGTERM, 0ms, 350ms},
+                      StopCase{"NeitherEndsOnTerm",
+                               std::string("trap '' TERM; ") + kHelper + "wait", SIGKILL, 400ms,
+                               1500ms}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProcessGroup, ALeaderThatEndsByItselfTakesItsGroupWhenReaped) {
+  Family family = start_family(kHelper);
+  ASSERT_GT(family.helper, 0);
+  auto until = std::chrono::steady_clock::now() + 5s;
+  while (!family.leader.try_wait() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(family.leader.reaped());
+  EXPECT_TRUE(family.leader.wait().success());
+  EXPECT_TRUE(ends_within(family.helper, 2s));
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ namespace {
 
 using namespace qev::host;
 using namespace qev::testing;
+using namespace std::chrono_literals;
 using Manner = LoopbackServer::Manner;
 namespace fs = std::filesystem;
 
@@ -106,6 +107,8 @@ class Launch : public ::testing::Test {
     fs::create_directories(root_ / "host");
     fs::copy_file(fs::path(QEV_HOST_FIXTURES) / "hosts" / fixture, root_ / "host/server.mjs");
     fs::copy_file(fs::path(QEV_HOST_FIXTURES) / "hosts/record.mjs", root_ / "host/record.mjs");
+    fs::copy_file(fs::path(qev::build::kProjectDir) / "../../host/lifeline.mjs",
+                  root_ / "host/lifeline.mjs");
   }
 
   nlohmann::json record() { return nlohmann::json::parse(read_file(root_ / "record.json")); }
@@ -536,5 +539,71 @@ TEST_F(Launch, TheRepositoryDeskHostAnswersLogin) {
   EXPECT_FALSE(login_ok("/usr/bin/curl", base()));
   EXPECT_TRUE(no_children_left());
 }
+
+// The host's helpers share its process group: stopping the host ends them
+// too, one that ignores SIGTERM included.
+TEST_F(Launch, StoppingTheHostEndsItsHelpers) {
+  install_host("with_helper.mjs");
+  ASSERT_EQ(failure_of(ensure_host(*state_, settings_)), std::nullopt);
+  auto note = record();
+  pid_t host = note["pid"].get<pid_t>();
+  pid_t helper = note["helper"].get<pid_t>();
+  ASSERT_TRUE(running(helper));
+  auto started = std::chrono::steady_clock::now();
+  on_main_window_destroyed(*state_);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, qev::proc::kStopBound)
+      << "the host ends on SIGTERM, without waiting for the bound";
+  EXPECT_FALSE(running(host));
+  EXPECT_TRUE(ends_within(helper, 2s));
+  EXPECT_TRUE(no_children_left());
+  EXPECT_FALSE(loopback_port_taken(7480));
+}
+
+struct NodeOnPath {
+  const char* name;
+  // A `node` that runs the real one as its child instead of becoming it, as
+  // version managers' shims do; or none.
+  const char* wrapper;
+};
+
+void PrintTo(const NodeOnPath& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LaunchByAKilledApp : public Launch, public ::testing::WithParamInterface<NodeOnPath> {};
+
+// The app dies without a word (SIGKILL): the host it started, and the helper
+// the host started, end by themselves within seconds.
+TEST_P(LaunchByAKilledApp, LeavesNothingOfTheHostRunning) {
+  install_host("with_helper.mjs");
+  std::string path = *settings_.path;
+  if (GetParam().wrapper) path = folder_with_node("shim", GetParam().wrapper, 0755) + ":" + path;
+  qev::proc::Command command{QEV_LAUNCHING_APP, {settings_.project_dir, path}};
+  command.in = qev::proc::Stdio::null;
+  command.out = qev::proc::Stdio::pipe;
+  qev::proc::Child app = qev::proc::spawn(command).value();
+  auto said = read_line(app.stdout_fd(), 60s);
+  if (said != "ready") {
+    app.kill();
+    app.wait();
+    FAIL() << "the app said " << said.value_or("nothing");
+  }
+  auto note = record();
+  pid_t host = note["pid"].get<pid_t>();
+  pid_t helper = note["helper"].get<pid_t>();
+  ASSERT_TRUE(running(helper));
+
+  app.kill();
+  app.wait();
+  EXPECT_TRUE(ends_within(host, 5s)) << "the host still serves";
+  EXPECT_TRUE(ends_within(helper, 5s)) << "the host's helper outlived it";
+  EXPECT_FALSE(login_ok("/usr/bin/curl", "http://127.0.0.1:7480"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Launch, LaunchByAKilledApp,
+                         ::testing::Values(NodeOnPath{"Node", nullptr},
+                                           NodeOnPath{"NodeUnderAShim",
+                                                      "#!/bin/sh\n/usr/bin/node \"$@\"\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
