@@ -27,7 +27,9 @@ std::optional<std::string> report_json(const preflight::Report& report) {
 
 void set_status(App& app, std::string_view message) {
   if (!main_view(app)) return;
-  app.shell->eval(kMainLabel, status_script(message), kPrivileged);
+  // It stands like the report: a boot page loaded again (its web content
+  // ended and came back) still says why the desk cannot come.
+  app.shell->deliver_to_pages(kMainLabel, "status", status_script(message), kPrivileged);
 }
 
 void run_boot_sequence(const AppHandle& app) {

@@ -12,6 +12,8 @@ namespace qev::app {
 // never navigates.
 void run_boot_sequence(const AppHandle& app);
 
+// Shows why the desk cannot come in the boot page's status line, now and in
+// every admitted page the window loads later.
 void set_status(App& app, std::string_view message);
 
 }  // namespace qev::app

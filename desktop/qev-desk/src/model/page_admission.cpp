@@ -13,7 +13,7 @@ std::string default_port(std::string_view scheme) {
   return "";
 }
 
-// `s`, `h`, `p`: the page's scheme with its colon, host, and port with the
+// `s`, `h`, `p`: the origin's scheme with its colon, host, and port with the
 // scheme's default filled in, as the condition's function names them.
 std::string pattern_condition(const Origin& pattern) {
   std::string condition =
@@ -33,9 +33,21 @@ std::string page_admission_condition(const PermissionList& list, std::string_vie
   std::string any;
   for (const Origin& pattern : list.origins)
     any += (any.empty() ? "" : " || ") + pattern_condition(pattern);
-  return "(function (s, h, p) { if (p === \"\" && s === \"http:\") p = \"80\"; "
+  // An opaque origin ("null") is no URL, and neither is anything else that
+  // does not parse.
+  return "(function (o) { var u; try { u = new URL(o); } catch (e) { return false; } "
+         "var s = u.protocol, h = u.hostname, p = u.port; "
+         "if (p === \"\" && s === \"http:\") p = \"80\"; "
          "if (p === \"\" && s === \"https:\") p = \"443\"; return " +
-         any + "; })(location.protocol, location.hostname, location.port)";
+         any + "; })(self.origin)";
+}
+
+std::string page_admission_script(const PermissionList& list, std::string_view window_label) {
+  // Neither writable nor configurable: fixed for the window. The engine keeps
+  // a window across documents only within one origin, so a verdict already
+  // there stands.
+  return "(function () { try { Object.defineProperty(window, \"__qevAdmitted\", {value: " +
+         page_admission_condition(list, window_label) + "}); } catch (e) {} })();";
 }
 
 }  // namespace qev::acl

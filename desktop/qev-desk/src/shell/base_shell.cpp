@@ -19,12 +19,19 @@ constexpr menu::Platform kMenuPlatform = menu::Platform::mac;
 constexpr menu::Platform kMenuPlatform = menu::Platform::other;
 #endif
 
+constexpr std::string_view kStoppedPage = "stopped.html";
+
+// The script, run only in a page whose own origin was admitted as it started.
+std::string for_admitted_pages(const std::string& script) {
+  return "if (" + std::string(acl::kAdmittedPage) + ") {\n" + script + "\n}";
+}
+
 }  // namespace
 
 BaseShell::BaseShell(const Config& config, Handlers handlers, ScheduleDrain schedule)
     : config_(config),
       handlers_(std::move(handlers)),
-      admission_condition_(acl::page_admission_condition(config.permissions, config.window.label)),
+      admission_script_(acl::page_admission_script(config.permissions, config.window.label)),
       queue_(schedule),
       trays_(tray_icon_parent(&std::getenv),
              [this](const TrayClick& click) {
@@ -51,7 +58,11 @@ std::string BaseShell::boot_page_url() const {
 }
 
 std::vector<std::string_view> BaseShell::page_scripts() const {
-  return {config_.init_script, kPageBridge};
+  return {admission_script_, config_.init_script, kPageBridge};
+}
+
+std::string BaseShell::stopped_page_url() const {
+  return std::string(model::kAppOrigin) + "/" + std::string(kStoppedPage);
 }
 
 void BaseShell::main_window_created() {
@@ -82,6 +93,7 @@ void BaseShell::release_held_navigations(bool proceed) {
 }
 
 void BaseShell::main_window_close_requested() {
+  ending_ = true;
   // The inspector goes before the window: the engine cannot end a window
   // whose inspector is still open.
   close_developer_tools();
@@ -112,6 +124,24 @@ void BaseShell::page_load_changed(LoadEvent event, std::string committed_url) {
     return;
   }
   if (handlers_.page_load) handlers_.page_load(config_.window.label);
+}
+
+void BaseShell::web_process_ended(ProcessEnd how, PageRecovery::Clock::time_point now) {
+  if (how == ProcessEnd::requested || ending_ || !window_open_) return;
+  switch (recovery_.process_ended(now, committed_url_ == stopped_page_url())) {
+    case PageRecovery::Step::reload:
+      // Nothing committed yet: the window was still opening the boot page.
+      if (committed_url_.empty())
+        load_now(boot_page_url());
+      else
+        reload_now();
+      break;
+    case PageRecovery::Step::show_stopped_page:
+      load_now(stopped_page_url());
+      break;
+    case PageRecovery::Step::nothing_more:
+      break;
+  }
 }
 
 void BaseShell::document_started(const std::string& document, bool top, std::string origin,
@@ -205,8 +235,7 @@ void BaseShell::eval(std::string_view label, std::string script, Audience audien
   if (!is_main(label)) return;
   queue_.post([this, script = std::move(script), audience] {
     if (!window_open_) return;
-    if (audience == Audience::admitted_pages && !shows_admitted_page()) return;
-    evaluate_now(script);
+    evaluate_for(audience, script);
   });
 }
 
@@ -218,14 +247,21 @@ void BaseShell::deliver_to_pages(std::string_view label, std::string key, std::s
     // own load handlers.
     std::string on_load =
         "addEventListener(\"load\", function () { " + script + " }, {once: true});";
-    deliveries_[key] = audience == Audience::admitted_pages
-                           ? "if (" + admission_condition_ + ") " + on_load
-                           : on_load;
+    deliveries_[key] = audience == Audience::admitted_pages ? for_admitted_pages(on_load) : on_load;
     if (!window_open_) return;
     set_document_end_scripts(delivery_scripts());
-    if (audience == Audience::admitted_pages && !shows_admitted_page()) return;
-    evaluate_now(script);
+    evaluate_for(audience, script);
   });
+}
+
+void BaseShell::evaluate_for(Audience audience, const std::string& script) {
+  if (audience == Audience::any_page) {
+    evaluate_now(script);
+    return;
+  }
+  // The address sorts out a refused page before the script reaches it; the
+  // page's own origin decides in the page.
+  if (shows_admitted_page()) evaluate_now(for_admitted_pages(script));
 }
 
 std::vector<std::string> BaseShell::delivery_scripts() const {
@@ -281,6 +317,7 @@ bool BaseShell::request_exit(int status) {
 void BaseShell::exit_now(int status) {
   if (loop_ended_) return;  // the status the loop ended with stands
   exit_status_ = status;
+  ending_ = true;
   application_event("quit");
   // Ending the dialog answers it as cancelled and gives the slot back.
   if (auto dismiss = std::exchange(dismiss_open_dialog_, nullptr)) dismiss();

@@ -13,6 +13,7 @@
 #include "shell/page/page_menus.hpp"
 #include "shell/page/page_session.hpp"
 #include "shell/page/page_trays.hpp"
+#include "shell/page_recovery.hpp"
 #include "shell/shell.hpp"
 #include "shell/tray_controls.hpp"
 #include "shell/window_controls.hpp"
@@ -43,9 +44,12 @@ class BaseShell : public Shell {
   MainQueue& queue() { return queue_; }
   int exit_status() const { return exit_status_; }
   bool loop_ended() const { return loop_ended_; }
-  // The boot page the window opens with, and the scripts every page gets.
+  // The boot page the window opens with, and the scripts every page gets at
+  // document start, in every frame, in the page's own world.
   std::string boot_page_url() const;
   std::vector<std::string_view> page_scripts() const;
+  // The application's own page a crash loop ends on.
+  std::string stopped_page_url() const;
 
   // Main thread, from the backend's engine and window events.
   void main_window_created();
@@ -54,6 +58,13 @@ class BaseShell : public Shell {
   void main_window_destroyed(const std::function<void()>& release_window);
   enum class LoadEvent { started, committed, finished };
   void page_load_changed(LoadEvent event, std::string committed_url);
+  // How the window's web content process ended: because the shell ended it
+  // (the window closing), or abnormally (it crashed, was killed from outside,
+  // or went over the memory limit). An abnormal end while the application
+  // goes on loads what was showing again, as PageRecovery decides.
+  enum class ProcessEnd { requested, abnormal };
+  void web_process_ended(ProcessEnd how,
+                         PageRecovery::Clock::time_point now = PageRecovery::Clock::now());
   // Ends the event loop once, with `status`.
   void end_loop(int status);
   // Main thread. The exit path request_exit posts, run here and now: the
@@ -69,7 +80,9 @@ class BaseShell : public Shell {
   void stale_data_clearing_started();
   void stale_data_cleared();
   bool holds_navigation(std::string_view url, std::function<void(bool proceed)> decide);
-  // Main thread. Whether the page showing now is one the permission list admits.
+  // Main thread. Whether the address showing now is one the permission list
+  // admits. A page there may still have an opaque origin: what goes to
+  // admitted pages only is checked again in the page, by its own origin.
   bool shows_admitted_page() const;
 
   // Main thread. The one page dialog: taken before a dialog shows, with the
@@ -144,6 +157,8 @@ class BaseShell : public Shell {
   // Runs a script in the bridge world of the top frame (see page_bridge.hpp).
   virtual void evaluate_in_bridge_now(const std::string& script) = 0;
   virtual void load_now(const std::string& url) = 0;
+  // Loads the page showing now again, as the engine holds its address.
+  virtual void reload_now() = 0;
   // Replaces the scripts every later top document of the window runs once it
   // is parsed, in the page's own world.
   virtual void set_document_end_scripts(const std::vector<std::string>& sources) = 0;
@@ -168,13 +183,20 @@ class BaseShell : public Shell {
  private:
   const Config& config_;
   Handlers handlers_;
-  const std::string admission_condition_;
+  // Fixes each page's admission by its own origin before its scripts run.
+  const std::string admission_script_;
   MainQueue queue_;
   std::atomic<bool> window_open_{false};
+  // The window is closing or the application ending: nothing is loaded again.
+  bool ending_ = false;
+  PageRecovery recovery_;
   std::string committed_url_;  // the page showing now, not one still loading
   // What deliver_to_pages asked, by key, as every later page runs it.
   std::map<std::string, std::string> deliveries_;
   std::vector<std::string> delivery_scripts() const;
+  // Main thread, while the window is open: runs `script` in the page showing
+  // now, as `audience` allows.
+  void evaluate_for(Audience audience, const std::string& script);
   void documents_ended();
 
   bool stale_data_pending_ = false;

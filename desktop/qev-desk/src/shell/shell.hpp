@@ -35,9 +35,10 @@ enum class WindowEvent { close_requested, destroyed };
 // The signals that end the application the way Quit does.
 inline constexpr std::array kExitSignals{SIGTERM, SIGINT, SIGHUP};
 
-// Who may receive a script: every page, or only a page the permission list
-// admits (checked against the page showing when the script runs, not when it
-// was asked for).
+// Who may receive a script: every page, or only a page whose own security
+// origin the permission list admits, as for its calls (an opaque origin never
+// is). Checked in the page that runs the script, as it runs, not when the
+// script was asked for.
 enum class Audience { any_page, admitted_pages };
 
 // What the core asks of the running shell once the event loop runs.

@@ -134,6 +134,48 @@ describe("hostile pages", { concurrency: false }, () => {
     });
   });
 
+  test("a page of opaque origin at an admitted address gets neither the report nor the desk URL", async () => {
+    // The desk's own address, served with a sandbox policy: its origin is
+    // opaque. It tries to pass for its address before the deliveries come,
+    // then moves on to a plain page there, which is admitted.
+    const hooks = `${report}
+      const seen = [];
+      window.__qevPreflight = () => seen.push("report");
+      window.__qevDeskReady = () => seen.push("desk");
+      try { window.origin = location.origin; } catch (e) {}
+      try { window.__qevAdmitted = true; } catch (e) {}
+      try { Object.defineProperty(window, "__qevAdmitted", { value: true }); } catch (e) {}
+      const appInfo = window.qev.invoke("app_info").then(() => "answered", (e) => String(e));
+      setTimeout(async () => {
+        await report({ path: location.pathname, seen: [...new Set(seen)].sort(), appInfo: await appInfo });
+        if (location.pathname === "/login") location.href = "/plain";
+      }, 2500);`;
+    assert.equal(await portAnswers(7480), false, "port 7480 must be free for this test");
+    const host = await startTestHost({
+      port: 7480,
+      handle(request, response) {
+        const sandboxed = request.url === "/login";
+        if (!sandboxed && request.url !== "/plain") return false;
+        response.writeHead(200, { "Content-Type": "text/html; charset=utf-8",
+          ...(sandboxed ? { "Content-Security-Policy": "sandbox allow-scripts" } : {}) });
+        response.end(`<!doctype html><title>Desk</title><script>${hooks}</script>`);
+        return true;
+      },
+    });
+    const app = startApp(appEnvironment(display.display));
+    try {
+      await mainWindow(display.display, app);
+      const got = await waitFor("both pages' reports", () => host.reports.filter((r) => r.seen).length >= 2 && host.reports, 40000);
+      assert.deepEqual(got.find((r) => r.path === "/login"),
+        { path: "/login", seen: [], appInfo: "Command app_info not allowed by ACL" });
+      assert.deepEqual(got.find((r) => r.path === "/plain"),
+        { path: "/plain", seen: ["desk", "report"], appInfo: "answered" });
+    } finally {
+      await stopProcess(app.child, "SIGKILL");
+      await host.stop();
+    }
+  });
+
   test("answers never cross a reload; dialogs come one at a time; SIGTERM with a dialog open ends the app", async () => {
     const script = `${report}
       if (!sessionStorage.getItem("round")) {

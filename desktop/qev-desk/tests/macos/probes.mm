@@ -95,6 +95,8 @@ NS_ASSUME_NONNULL_BEGIN
                           : NSURLSessionAuthChallengeCancelAuthenticationChallenge,
                     nil);
 }
+- (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView {
+}
 - (nullable WKWebView*)webView:(WKWebView*)webView
     createWebViewWithConfiguration:(WKWebViewConfiguration*)configuration
                forNavigationAction:(WKNavigationAction*)navigationAction
@@ -427,13 +429,14 @@ void probe_webkit(QEVProbeDelegates* delegates, NSURL* url) {
   WKWebViewConfiguration* own = view.configuration;
   NSString* shown = view.URL.absoluteString;
   WKNavigation* navigation = [view loadRequest:[NSURLRequest requestWithURL:url]];
+  WKNavigation* reloading = [view reload];
   [view evaluateJavaScript:@""
          completionHandler:^(id _Nullable result, NSError* _Nullable error) {
            (void)result, (void)error;
          }];
   [view evaluateJavaScript:@"" inFrame:nil inContentWorld:world completionHandler:nil];
   view.inspectable = !view.isInspectable;
-  (void)own, (void)shown, (void)navigation;
+  (void)own, (void)shown, (void)navigation, (void)reloading;
 }
 
 void probe_system() {

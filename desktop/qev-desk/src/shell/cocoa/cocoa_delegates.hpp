@@ -12,8 +12,8 @@ NS_ASSUME_NONNULL_BEGIN
 - (instancetype)initWithShell:(qev::shell::cocoa::CocoaShell*)shell;
 @end
 
-// The web view's loads, policy decisions, sign-in challenges, page dialogs
-// and file inputs, for the shell.
+// The web view's loads, policy decisions, sign-in challenges, page dialogs,
+// file inputs and the end of its web content process, for the shell.
 @interface QEVViewDelegate : NSObject <WKNavigationDelegate, WKUIDelegate>
 - (instancetype)initWithShell:(qev::shell::cocoa::CocoaShell*)shell;
 @end

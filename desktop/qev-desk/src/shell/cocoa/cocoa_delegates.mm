@@ -62,6 +62,9 @@ NS_ASSUME_NONNULL_BEGIN
             withError:(NSError*)error {
   _shell->on_load_changed(LoadEvent::finished);
 }
+- (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView {
+  _shell->on_web_process_terminated();
+}
 // A sign-in challenge of a refused origin is cancelled; an admitted origin
 // keeps WebKit's default handling (a stored credential, no panel). Server
 // trust is the system's to judge for every origin.

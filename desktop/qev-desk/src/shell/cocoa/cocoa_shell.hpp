@@ -109,6 +109,7 @@ class CocoaShell final : public BaseShell {
   void on_state(bool fullscreen);
   void on_resize();
   void on_load_changed(LoadEvent event);
+  void on_web_process_terminated();
   void on_theme_change();
 
   NSWindow* _Nullable window() const { return window_; }
@@ -128,6 +129,7 @@ class CocoaShell final : public BaseShell {
   void evaluate_now(const std::string& script) override;
   void evaluate_in_bridge_now(const std::string& script) override;
   void load_now(const std::string& url) override;
+  void reload_now() override;
   void set_document_end_scripts(const std::vector<std::string>& sources) override;
   void close_window() override;
   void close_developer_tools() override;

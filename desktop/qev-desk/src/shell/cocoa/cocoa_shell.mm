@@ -249,6 +249,12 @@ void CocoaShell::on_load_changed(LoadEvent event) {
   page_load_changed(event, std::move(committed));
 }
 
+// The shell never ends the web content process itself: WebKit reports only
+// ends nobody here asked for.
+void CocoaShell::on_web_process_terminated() {
+  web_process_ended(ProcessEnd::abnormal);
+}
+
 // The overlay title bar keeps its buttons at the defined inset. When the
 // standard title bar is too short for it, an empty toolbar makes it taller:
 // the title bar's own views are AppKit's to size. AppKit lays the buttons out
@@ -348,6 +354,10 @@ void CocoaShell::evaluate_in_bridge_now(const std::string& script) {
 void CocoaShell::load_now(const std::string& url) {
   if (NSURL* target = [NSURL URLWithString:to_ns(url)])
     [view_ loadRequest:[NSURLRequest requestWithURL:target]];
+}
+
+void CocoaShell::reload_now() {
+  [view_ reload];
 }
 
 void CocoaShell::set_document_end_scripts(const std::vector<std::string>& sources) {

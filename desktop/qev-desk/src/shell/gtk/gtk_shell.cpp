@@ -99,6 +99,8 @@ void GtkShell::connect_signals() {
   g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkShell::on_delete), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(&GtkShell::on_state), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), this);
+  g_signal_connect(view_, "web-process-terminated",
+                   G_CALLBACK(&GtkShell::on_web_process_terminated), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
   g_signal_connect(view_, "script-dialog", G_CALLBACK(&on_script_dialog), this);
   g_signal_connect(view_, "print", G_CALLBACK(&on_print), this);
@@ -205,6 +207,14 @@ void GtkShell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoin
   }
 }
 
+// Ended by the API is the shell's own doing, as the window closes.
+void GtkShell::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                         gpointer self) {
+  static_cast<GtkShell*>(self)->web_process_ended(reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API
+                                                      ? ProcessEnd::requested
+                                                      : ProcessEnd::abnormal);
+}
+
 // Local files and script URLs never load in the window; responses the view
 // cannot show, and attachments, would become downloads.
 gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -283,6 +293,10 @@ void GtkShell::evaluate_in_bridge_now(const std::string& script) {
 
 void GtkShell::load_now(const std::string& url) {
   webkit_web_view_load_uri(view_, url.c_str());
+}
+
+void GtkShell::reload_now() {
+  webkit_web_view_reload(view_);
 }
 
 void GtkShell::set_document_end_scripts(const std::vector<std::string>& sources) {

@@ -102,6 +102,7 @@ class GtkShell final : public BaseShell {
   void evaluate_now(const std::string& script) override;
   void evaluate_in_bridge_now(const std::string& script) override;
   void load_now(const std::string& url) override;
+  void reload_now() override;
   void set_document_end_scripts(const std::vector<std::string>& sources) override;
   void close_window() override;
   void close_developer_tools() override;
@@ -127,6 +128,8 @@ class GtkShell final : public BaseShell {
   void watch_application();
   void stop_watching_application();
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                        gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static gboolean on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request,

@@ -117,7 +117,7 @@ TEST_F(BootFixture, WhatIsDeliveredStandsForEveryLaterPage) {
     EXPECT_EQ(delivery.audience, shell::Audience::admitted_pages) << key;
 }
 
-TEST_F(BootFixture, TheStatusLineGoesOnlyToAdmittedPages) {
+TEST_F(BootFixture, TheStatusLineGoesOnlyToAdmittedPagesAndStandsForLaterOnes) {
   app->services.ensure_host = [](host::HostState&) -> Result<void> {
     return Failure{"Desk host is not answering."};
   };
@@ -125,6 +125,10 @@ TEST_F(BootFixture, TheStatusLineGoesOnlyToAdmittedPages) {
   ASSERT_EQ(shell.evals.size(), 2u);
   EXPECT_NE(shell.evals[1].find("el.textContent="), std::string::npos);
   EXPECT_EQ(shell.audiences, std::vector(2, shell::Audience::admitted_pages));
+  // A boot page loaded again still shows why the desk cannot come.
+  ASSERT_TRUE(shell.deliveries.contains("status"));
+  EXPECT_EQ("main|" + shell.deliveries["status"].script, shell.evals[1]);
+  EXPECT_EQ(shell.deliveries["status"].audience, shell::Audience::admitted_pages);
 }
 
 TEST_F(BootFixture, BrokenRecordLocksSkipStoresButNotDeliveries) {

@@ -94,9 +94,9 @@ TEST(Assets, NoncesAreFreshEachServe) {
 
 TEST(EmbeddedAssets, TheBootPageAndItsAssetsAreInTheExecutable) {
   const auto& table = embedded_assets();
-  for (auto path :
-       {"/index.html", "/fonts/Montserrat-Light.ttf", "/fonts/Montserrat-Regular.ttf",
-        "/fonts/Montserrat-Bold.ttf", "/fonts/Montserrat-Black.ttf", "/intro.mp4", "/poster.jpg"}) {
+  for (auto path : {"/index.html", "/fonts/Montserrat-Light.ttf", "/fonts/Montserrat-Regular.ttf",
+                    "/fonts/Montserrat-Bold.ttf", "/fonts/Montserrat-Black.ttf", "/intro.mp4",
+                    "/poster.jpg", "/stopped.html"}) {
     const EmbeddedAsset* asset = find(table, path);
     ASSERT_NE(asset, nullptr) << path;
     auto body = decompress(*asset);
@@ -106,19 +106,22 @@ TEST(EmbeddedAssets, TheBootPageAndItsAssetsAreInTheExecutable) {
 }
 
 TEST(EmbeddedAssets, RecordedHashIsThatOfThePagesOneInlineScript) {
-  const EmbeddedAsset* page = find(embedded_assets(), "/index.html");
-  ASSERT_NE(page, nullptr);
-  std::string html = *decompress(*page);
-  auto open = html.find("<script>");
-  auto close = html.find("</script>", open);
-  ASSERT_NE(open, std::string::npos);
-  ASSERT_EQ(page->script_hashes.size(), 1u);
-  EXPECT_EQ(page->script_hashes[0], sha256_source(html.substr(open + 8, close - open - 8)));
-  Response served =
-      serve(embedded_assets(), "/index.html",
-            qev::model::content_security_policy(qev::model::PolicySources::from_build()), "NONCE1");
-  EXPECT_EQ(served.body.find(kNoncePlaceholder), std::string::npos);
-  EXPECT_NE(served.body.find("nonce=\"NONCE1\""), std::string::npos);
+  for (auto path : {"/index.html", "/stopped.html"}) {
+    const EmbeddedAsset* page = find(embedded_assets(), path);
+    ASSERT_NE(page, nullptr) << path;
+    std::string html = *decompress(*page);
+    auto open = html.find("<script>");
+    auto close = html.find("</script>", open);
+    ASSERT_NE(open, std::string::npos) << path;
+    ASSERT_EQ(page->script_hashes.size(), 1u) << path;
+    EXPECT_EQ(page->script_hashes[0], sha256_source(html.substr(open + 8, close - open - 8)))
+        << path;
+    Response served = serve(
+        embedded_assets(), path,
+        qev::model::content_security_policy(qev::model::PolicySources::from_build()), "NONCE1");
+    EXPECT_EQ(served.body.find(kNoncePlaceholder), std::string::npos) << path;
+    EXPECT_NE(served.body.find("nonce=\"NONCE1\""), std::string::npos) << path;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "fake_backend.hpp"
+#include "model/page_admission.hpp"
 #include "test_config.hpp"
 
 namespace qev {
@@ -33,6 +34,12 @@ class BaseShellTest : public ::testing::Test {
   }
 };
 
+// A script for admitted pages as the page runs it: only once its own origin,
+// fixed as it started, was admitted.
+std::string in_admitted_page(const std::string& script) {
+  return "if (" + std::string(acl::kAdmittedPage) + ") {\n" + script + "\n}";
+}
+
 TEST_F(BaseShellTest, PrivilegedScriptsReachOnlyAnAdmittedPageShowingWhenTheyRun) {
   backend.main_window_created();
   struct Case {
@@ -51,7 +58,7 @@ TEST_F(BaseShellTest, PrivilegedScriptsReachOnlyAnAdmittedPageShowingWhenTheyRun
     commit(c.committed);
     backend.drain();
     std::vector<std::string> expected;
-    if (c.admitted) expected.push_back("eval secret()");
+    if (c.admitted) expected.push_back("eval " + in_admitted_page("secret()"));
     expected.push_back("eval mark()");
     EXPECT_EQ(backend.log, expected) << c.committed;
   }
@@ -73,21 +80,21 @@ TEST_F(BaseShellTest, DeliveriesReachThePageNowAndStandForLaterPagesByKey) {
   // The refused page showing now gets only what goes to every page.
   EXPECT_EQ(backend.log, std::vector<std::string>{"eval mark()"});
   // Later pages: one script per key, the latest; the privileged one checks
-  // the page it runs in.
+  // the page it runs in, by the origin every page's verdict was fixed with.
   ASSERT_EQ(backend.document_end_scripts.size(), 2u);
   EXPECT_EQ(backend.document_end_scripts[0],
             R"(addEventListener("load", function () { mark() }, {once: true});)");
-  const std::string& report = backend.document_end_scripts[1];
-  EXPECT_TRUE(report.starts_with("if ((function (s, h, p) {")) << report;
-  EXPECT_TRUE(
-      report.ends_with(R"() addEventListener("load", function () { report(2) }, {once: true});)"))
-      << report;
+  EXPECT_EQ(
+      backend.document_end_scripts[1],
+      in_admitted_page(R"(addEventListener("load", function () { report(2) }, {once: true});)"));
+  EXPECT_THAT(backend.page_scripts(),
+              ::testing::Contains(acl::page_admission_script(config.permissions, "main")));
 
   backend.log.clear();
   commit("http://127.0.0.1:7480/login");
   backend.deliver_to_pages("main", "report", "report(3)", Audience::admitted_pages);
   backend.drain();
-  EXPECT_EQ(backend.log, std::vector<std::string>{"eval report(3)"});
+  EXPECT_EQ(backend.log, std::vector<std::string>{"eval " + in_admitted_page("report(3)")});
   EXPECT_EQ(backend.document_end_scripts.size(), 2u);
 }
 
@@ -108,6 +115,47 @@ TEST_F(BaseShellTest, LoadEventsReachTheCoreExceptTheCommit) {
                      BaseShell::LoadEvent::finished})
     backend.page_load_changed(event, "http://127.0.0.1:7480/");
   EXPECT_THAT(events, ElementsAre("page load", "page load"));
+}
+
+TEST_F(BaseShellTest, AnAbnormalEndOfTheWebContentLoadsWhatWasShowingAgain) {
+  backend.main_window_created();
+  auto t0 = shell::PageRecovery::Clock::now();
+  auto end_at = [&](int second) {
+    backend.web_process_ended(BaseShell::ProcessEnd::abnormal, t0 + std::chrono::seconds(second));
+  };
+  end_at(0);
+  EXPECT_THAT(backend.log, ElementsAre("load " + backend.boot_page_url()))
+      << "nothing committed yet: the boot page opens again";
+  commit("http://127.0.0.1:7480/alerts");
+  backend.log.clear();
+  end_at(70);
+  end_at(80);
+  EXPECT_THAT(backend.log, ElementsAre("reload", "reload"));
+  end_at(90);
+  EXPECT_THAT(backend.log, ElementsAre("reload", "reload", "load qev://localhost/stopped.html"))
+      << "a third end within a minute: the application's own page";
+  commit(backend.stopped_page_url());
+  end_at(95);
+  EXPECT_EQ(backend.log.size(), 3u) << "the own page ending in the loop too: nothing more";
+}
+
+TEST_F(BaseShellTest, TheWebContentEndingWithTheApplicationIsNotLoadedAgain) {
+  backend.main_window_created();
+  commit("http://127.0.0.1:7480/login");
+  backend.web_process_ended(BaseShell::ProcessEnd::requested);
+  EXPECT_TRUE(backend.log.empty()) << "ended by the shell itself";
+
+  backend.main_window_close_requested();
+  backend.web_process_ended(BaseShell::ProcessEnd::abnormal);
+  EXPECT_TRUE(backend.log.empty()) << "the window is closing";
+
+  FakeBackend quitting{config, {}};
+  quitting.main_window_created();
+  ASSERT_TRUE(quitting.request_exit(0));
+  quitting.drain();
+  quitting.log.clear();
+  quitting.web_process_ended(BaseShell::ProcessEnd::abnormal);
+  EXPECT_TRUE(quitting.log.empty()) << "the application has ended";
 }
 
 TEST_F(BaseShellTest, ExitEndsTheOpenDialogThenTheWindowThenTheLoopOnce) {

@@ -184,6 +184,7 @@ class FakeBackend : public shell::BaseShell {
     log.push_back("bridge " + script);
   }
   void load_now(const std::string& url) override { log.push_back("load " + url); }
+  void reload_now() override { log.push_back("reload"); }
   void set_document_end_scripts(const std::vector<std::string>& sources) override {
     document_end_scripts = sources;
   }

@@ -173,6 +173,7 @@ typedef NS_ENUM(NSInteger, WKNavigationResponsePolicy){
                     completionHandler:
                         (void (^)(NSURLSessionAuthChallengeDisposition disposition,
                                   NSURLCredential* _Nullable credential))completionHandler;
+- (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView API_AVAILABLE(macos(10.11));
 @end
 
 // WKUIDelegate
@@ -214,6 +215,7 @@ API_AVAILABLE(macos(10.10))
 @property(nonatomic, null_resettable, copy) NSColor* underPageBackgroundColor
     API_AVAILABLE(macos(12.0));
 - (nullable WKNavigation*)loadRequest:(NSURLRequest*)request;
+- (nullable WKNavigation*)reload;
 - (void)evaluateJavaScript:(NSString*)javaScriptString
          completionHandler:(void (^_Nullable)(_Nullable id, NSError* _Nullable error))completionHandler;
 - (void)evaluateJavaScript:(NSString*)javaScript
