@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   handlers.page_load = [&](std::string_view label) {
     gtk->eval(label, bench_page, qev::shell::Audience::any_page);
   };
-  handlers.command = [&](qev::shell::Call call) { return qev::app::handle_command(app, call); };
+  handlers.command = std::make_shared<qev::app::Commands>(app);
   auto config = qev::startup::shell_config(qev::assets::embedded_assets());
   auto result = qev::shell::run(config, handlers, [&](qev::shell::Shell& shell) {
     gtk = static_cast<qev::shell::gtk::GtkShell*>(&shell);

@@ -25,4 +25,14 @@ bool handle_command(const AppHandle& app, const shell::Call& call);
 // The eight commands' names.
 std::vector<std::string_view> command_names();
 
+// The commands as the shell holds them, for one application.
+class Commands final : public shell::CommandHandler {
+ public:
+  explicit Commands(AppHandle app) : app_(std::move(app)) {}
+  bool handle(shell::Call call) override { return handle_command(app_, call); }
+
+ private:
+  AppHandle app_;
+};
+
 }  // namespace qev::app

@@ -107,12 +107,15 @@ bool admits_page(const PermissionList& list, std::string_view window_label,
   return admits(list, window_label, parse_origin(page_url));
 }
 
-std::optional<std::string> refusal(const PermissionList& list, std::string_view window_label,
-                                   std::optional<std::string_view> origin, std::string_view name) {
+Result<Grant> decide(const PermissionList& list, std::string_view window_label,
+                     std::optional<std::string_view> origin, std::string_view name) {
   bool admitted = admits(list, window_label, origin ? parse_origin(*origin) : std::nullopt);
-  bool granted = is_operation(name) ? contains(list.operations, name) : true;
-  if (admitted && granted) return std::nullopt;
-  return "Command " + std::string(name) + " not allowed by ACL";
+  bool operation = is_operation(name);
+  if (!admitted || (operation && !contains(list.operations, name)))
+    return Failure{"Command " + std::string(name) + " not allowed by ACL"};
+  if (operation) return Grant::operation;
+  if (!contains(list.commands, name)) return Failure{"Command " + std::string(name) + " not found"};
+  return Grant::command;
 }
 
 }  // namespace qev::acl

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/result.hpp"
+
 namespace qev::acl {
 
 // An origin split into its parts; port empty means the scheme's default.
@@ -42,9 +44,14 @@ std::string origin_text(std::string_view protocol, std::string_view host, int po
 bool admits_page(const PermissionList& list, std::string_view window_label,
                  std::string_view page_url);
 
-// nullopt when the call may go on; otherwise the refusal text. An origin that
-// is not a URL origin ("null" for opaque ones) is refused.
-std::optional<std::string> refusal(const PermissionList& list, std::string_view window_label,
-                                   std::optional<std::string_view> origin, std::string_view name);
+// What the list makes of one call: a page command or a shell operation it
+// grants, or the text the page is refused with. A call from an origin or a
+// window the list does not admit (an origin that is not a URL origin, such as
+// "null" for opaque ones, never is), or an operation it does not grant, is
+// "not allowed by ACL"; a command it does not list is one the application
+// does not have, "not found".
+enum class Grant { command, operation };
+Result<Grant> decide(const PermissionList& list, std::string_view window_label,
+                     std::optional<std::string_view> origin, std::string_view name);
 
 }  // namespace qev::acl

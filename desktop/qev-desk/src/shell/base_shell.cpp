@@ -71,25 +71,16 @@ void BaseShell::main_window_created() {
 }
 
 void BaseShell::stale_data_clearing_started() {
-  stale_data_pending_ = true;
+  navigation_hold_.clearing_started();
 }
 
 void BaseShell::stale_data_cleared() {
   trace::startup_mark("stale website data cleared");
-  stale_data_pending_ = false;
-  release_held_navigations(true);
+  navigation_hold_.cleared();
 }
 
 bool BaseShell::holds_navigation(std::string_view url, std::function<void(bool proceed)> decide) {
-  if (!stale_data_pending_ || acl::origin_matches(model::kAppOrigin, url)) return false;
-  held_navigations_.push_back(std::move(decide));
-  return true;
-}
-
-void BaseShell::release_held_navigations(bool proceed) {
-  auto held = std::move(held_navigations_);
-  held_navigations_.clear();
-  for (auto& decide : held) decide(proceed);
+  return navigation_hold_.holds(url, std::move(decide));
 }
 
 void BaseShell::main_window_close_requested() {
@@ -103,7 +94,7 @@ void BaseShell::main_window_close_requested() {
 
 void BaseShell::main_window_destroyed(const std::function<void()>& release_window) {
   window_open_ = false;
-  release_held_navigations(false);
+  navigation_hold_.window_gone();
   session_.end_all();
   documents_ended();
   // Let the core stop what belongs to the window before anything else goes.

@@ -10,6 +10,7 @@
 
 #include "core/paths.hpp"
 #include "shell/main_queue.hpp"
+#include "shell/navigation_hold.hpp"
 #include "shell/page/page_menus.hpp"
 #include "shell/page/page_session.hpp"
 #include "shell/page/page_trays.hpp"
@@ -199,9 +200,7 @@ class BaseShell : public Shell {
   void evaluate_for(Audience audience, const std::string& script);
   void documents_ended();
 
-  bool stale_data_pending_ = false;
-  std::vector<std::function<void(bool proceed)>> held_navigations_;
-  void release_held_navigations(bool proceed);
+  NavigationHold navigation_hold_;
 
   std::function<void()> dismiss_open_dialog_;
   // Before the session: its tray icons go before their store and folder.

@@ -1,7 +1,5 @@
 #include "shell/page_channel.hpp"
 
-#include <algorithm>
-
 #include "model/permissions.hpp"
 #include "shell/base_shell.hpp"
 #include "shell/operations/operations.hpp"
@@ -58,20 +56,17 @@ void route_call(BaseShell& shell, std::optional<model::PageCall> call, std::stri
     responder->resolve("null");
     return;
   }
-  if (auto refusal = acl::refusal(config.permissions, label, call->origin, call->name)) {
-    responder->reject(*refusal);
+  auto grant = acl::decide(config.permissions, label, call->origin, call->name);
+  if (!grant) {
+    responder->reject(grant.error());
     return;
   }
-  if (acl::is_operation(call->name)) {
+  if (*grant == acl::Grant::operation) {
     run_operation(shell, *call, std::move(responder));
     return;
   }
-  // Only the commands the list grants reach the handler; to a page any other
-  // name is one the application does not have.
-  const auto& granted = config.permissions.commands;
-  bool listed = std::find(granted.begin(), granted.end(), call->name) != granted.end();
-  const auto& handler = shell.handlers().command;
-  if (!listed || !handler || !handler(Call{call->name, call->args, label, responder}))
+  CommandHandler* handler = shell.handlers().command.get();
+  if (!handler || !handler->handle(Call{call->name, call->args, label, responder}))
     responder->reject("Command " + call->name + " not found");
 }
 

@@ -78,14 +78,22 @@ class Shell {
   virtual bool install_menu(const menu::MenuBar& menu) = 0;
 };
 
+// The application's page commands, as the shell reaches them: every call the
+// permission list grants as a command comes here.
+class CommandHandler {
+ public:
+  virtual ~CommandHandler() = default;
+  // Main thread: the thread calls are delivered on. Must not block. False:
+  // not a command (the shell answers "Command {} not found").
+  virtual bool handle(Call call) = 0;
+};
+
 struct Handlers {
   std::function<void()> setup;                                            // once, main thread
   std::function<void(std::string_view item_id)> menu_event;               // main thread
   std::function<void(std::string_view label, WindowEvent)> window_event;  // main thread
   std::function<void(std::string_view webview_label)> page_load;          // main thread
-  // Main thread: the thread calls are delivered on. Must not block. False:
-  // not a command (the shell answers "Command {} not found").
-  std::function<bool(Call)> command;
+  std::shared_ptr<CommandHandler> command;
 };
 
 struct Config {

@@ -29,7 +29,6 @@ namespace qev::startup {
 // What this file wires together from the application's layer.
 using app::App;
 using app::AppHandle;
-using app::handle_command;
 using app::kMainLabel;
 using app::LastPreflight;
 using app::on_menu_event;
@@ -147,7 +146,7 @@ int run(int argc, char** argv) {
         on_window_event(*app, label, event);
       },
       nullptr,
-      [app](shell::Call call) { return handle_command(app, call); },
+      std::make_shared<app::Commands>(app),
   };
   shell::Config config = shell_config(assets::embedded_assets());
   shell::RunResult result = shell::run(config, std::move(handlers), [&](shell::Shell& shell) {

@@ -53,16 +53,23 @@ int main() {
     shell->eval(label, std::string(qev::app::kInitScript), qev::shell::Audience::any_page);
     shell->eval(label, kProbe, qev::shell::Audience::any_page);
   };
-  handlers.command = [&](qev::shell::Call call) {
-    if (call.name != "probe_result") return false;
-    {
-      std::lock_guard lock(output);
-      std::cout << call.args_json << std::endl;
+  // Prints what the probe page reports and ends the run.
+  struct ProbeResult : qev::shell::CommandHandler {
+    qev::shell::Shell*& shell;
+    std::mutex& output;
+    ProbeResult(qev::shell::Shell*& shell, std::mutex& output) : shell(shell), output(output) {}
+    bool handle(qev::shell::Call call) override {
+      if (call.name != "probe_result") return false;
+      {
+        std::lock_guard lock(output);
+        std::cout << call.args_json << std::endl;
+      }
+      call.responder->resolve("null");
+      shell->request_exit(0);
+      return true;
     }
-    call.responder->resolve("null");
-    shell->request_exit(0);
-    return true;
   };
+  handlers.command = std::make_shared<ProbeResult>(shell, output);
   auto config = qev::startup::shell_config(qev::assets::embedded_assets());
   // The probe's own command, granted like the application's.
   config.permissions.commands.push_back("probe_result");

@@ -4,7 +4,7 @@
 
 #include "app/commands.hpp"
 #include "app/navigation.hpp"
-#include "fake_shell.hpp"
+#include "support/fake_shell.hpp"
 #include "update/job.hpp"
 
 namespace {

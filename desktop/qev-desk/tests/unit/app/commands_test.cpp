@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "fake_shell.hpp"
+#include "support/fake_shell.hpp"
 #include "update/job.hpp"
 
 namespace {

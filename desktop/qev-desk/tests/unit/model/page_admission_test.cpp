@@ -51,7 +51,7 @@ std::string js_string(const std::string& text) {
 
 const PermissionList kList = parse(R"({"windows": ["main"], "origins": ["qev://localhost",
     "http://127.0.0.1:*", "https://worker.test", "http://desk.test:8080", "http://[::1]:7480"],
-    "commands": [], "operations": []})");
+    "commands": ["app_info"], "operations": []})");
 
 // Origins as the engine gives self.origin: "null" for an opaque one.
 const std::vector<std::string> kOrigins = {"qev://localhost",
@@ -75,7 +75,7 @@ const std::vector<std::string> kOrigins = {"qev://localhost",
 std::vector<std::string> call_verdicts() {
   std::vector<std::string> verdicts;
   for (const auto& origin : kOrigins)
-    verdicts.push_back(refusal(kList, "main", origin, "app_info") ? "false" : "true");
+    verdicts.push_back(decide(kList, "main", origin, "app_info") ? "true" : "false");
   return verdicts;
 }
 
@@ -107,7 +107,7 @@ TEST(PageAdmission, TheVerdictFixedAtDocumentStartWithstandsThePagesScripts) {
 
 TEST(PageAdmission, AWindowOutsideTheListAdmitsNoPage) {
   PermissionList list = parse(R"({"windows": ["main"], "origins": ["http://127.0.0.1:*"],
-      "commands": [], "operations": []})");
+      "commands": ["app_info"], "operations": []})");
   EXPECT_EQ(page_admission_condition(list, "other"), "false");
   list.origins.clear();
   EXPECT_EQ(page_admission_condition(list, "main"), "false");

@@ -8,6 +8,14 @@ namespace {
 
 using namespace qev::acl;
 
+// What a page is told of the decision: nothing when the call is granted.
+std::optional<std::string> refusal(const PermissionList& list, std::string_view window_label,
+                                   std::optional<std::string_view> origin, std::string_view name) {
+  auto grant = decide(list, window_label, origin, name);
+  if (grant) return std::nullopt;
+  return grant.error();
+}
+
 TEST(Permissions, OriginPatterns) {
   struct Case {
     const char* pattern;
@@ -56,8 +64,19 @@ TEST(Permissions, OperationsOutsideTheGrantAreRefusedFromAdmittedOrigins) {
                     "webview.create", "window.set_position"})
     EXPECT_EQ(refusal(list, "main", "http://127.0.0.1:7480", name),
               "Command " + std::string(name) + " not allowed by ACL");
-  // Unknown plain names pass the list; the command handler reports them as not found.
-  EXPECT_EQ(refusal(list, "main", "http://127.0.0.1:7480", "no_such_command"), std::nullopt);
+  // A plain name the list does not grant is a command the application does
+  // not have; from a refused origin it is refused as any other call.
+  EXPECT_EQ(refusal(list, "main", "http://127.0.0.1:7480", "no_such_command"),
+            "Command no_such_command not found");
+  EXPECT_EQ(refusal(list, "main", "https://desk.example.com", "no_such_command"),
+            "Command no_such_command not allowed by ACL");
+}
+
+TEST(Permissions, AGrantSaysWhetherTheCallIsACommandOrAnOperation) {
+  const PermissionList& list = shipped();
+  EXPECT_EQ(decide(list, "main", "http://127.0.0.1:7480", "host_status").value(), Grant::command);
+  EXPECT_EQ(decide(list, "main", "http://127.0.0.1:7480", "window.inner_size").value(),
+            Grant::operation);
 }
 
 TEST(Permissions, EngineOriginPartsBecomeTextAndOpaqueOnesAreRefused) {

@@ -4,9 +4,9 @@
 #include <future>
 #include <thread>
 
-#include "fake_backend.hpp"
 #include "model/page_admission.hpp"
-#include "test_config.hpp"
+#include "support/fake_backend.hpp"
+#include "support/shell_test_config.hpp"
 
 namespace qev {
 namespace {

@@ -6,11 +6,11 @@
 #include <thread>
 
 #include "core/base64.hpp"
-#include "fake_backend.hpp"
 #include "model/dialog_request.hpp"
 #include "shell/operations/operations.hpp"
+#include "support/fake_backend.hpp"
 #include "support/png_writer.hpp"
-#include "test_config.hpp"
+#include "support/shell_test_config.hpp"
 
 namespace qev {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <thread>
 
-#include "fake_backend.hpp"
 #include "shell/page_channel.hpp"
-#include "test_config.hpp"
+#include "support/fake_backend.hpp"
+#include "support/shell_test_config.hpp"
 
 namespace qev {
 namespace {
@@ -30,13 +30,19 @@ class PageChannelTest : public ::testing::Test {
   shell::Config config = testing::shell_test_config();
   std::vector<shell::Call> commands;
   bool knows_command = true;
-  FakeBackend backend{config,
-                      shell::Handlers{nullptr, nullptr, nullptr, nullptr, [this](shell::Call call) {
-                                        if (!knows_command) return false;
-                                        commands.push_back(call);
-                                        call.responder->resolve("{}");
-                                        return true;
-                                      }}};
+  // Records the commands it is handed and answers each with {}.
+  struct RecordingCommands : shell::CommandHandler {
+    PageChannelTest& test;
+    explicit RecordingCommands(PageChannelTest& test) : test(test) {}
+    bool handle(shell::Call call) override {
+      if (!test.knows_command) return false;
+      test.commands.push_back(call);
+      call.responder->resolve("{}");
+      return true;
+    }
+  };
+  FakeBackend backend{config, shell::Handlers{nullptr, nullptr, nullptr, nullptr,
+                                              std::make_shared<RecordingCommands>(*this)}};
   std::vector<std::string> answers;
   std::thread::id delivered_on;
 

@@ -6,11 +6,11 @@
 #include <chrono>
 #include <thread>
 
-#include "fake_backend.hpp"
 #include "shell/operations/operation.hpp"
 #include "shell/operations/operations.hpp"
 #include "shell/page/page_listeners.hpp"
-#include "test_config.hpp"
+#include "support/fake_backend.hpp"
+#include "support/shell_test_config.hpp"
 
 namespace qev {
 namespace {

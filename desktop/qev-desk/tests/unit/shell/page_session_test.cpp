@@ -1,10 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "fake_backend.hpp"
 #include "shell/operations/operations.hpp"
 #include "shell/page/page_session.hpp"
-#include "test_config.hpp"
+#include "support/fake_backend.hpp"
+#include "support/shell_test_config.hpp"
 
 namespace qev {
 namespace {

@@ -9,10 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include "core/image.hpp"
-#include "fake_backend.hpp"
 #include "shell/operations/operations.hpp"
 #include "shell/page/tray_icon_folder.hpp"
-#include "test_config.hpp"
+#include "support/fake_backend.hpp"
+#include "support/shell_test_config.hpp"
 
 namespace qev {
 namespace {

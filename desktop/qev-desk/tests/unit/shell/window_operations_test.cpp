@@ -1,9 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "fake_backend.hpp"
 #include "shell/operations/operations.hpp"
-#include "test_config.hpp"
+#include "support/fake_backend.hpp"
+#include "support/shell_test_config.hpp"
 
 namespace qev {
 namespace {
@@ -60,6 +60,38 @@ TEST_F(WindowOperationsTest, QueriesAnswerInTheShapesPagesRead) {
       {"app.shell_version", R"("FakeKit 1.0")"},
   };
   for (const Case& c : cases) EXPECT_EQ(run(c.name), c.answer) << c.name;
+}
+
+// Each flag is read from the window, one operation one flag: with that flag
+// alone turned over, only its operation's answer turns over.
+TEST_F(WindowOperationsTest, EachFlagQueryReadsItsOwnFlag) {
+  using Flags = testing::FakeWindow::Flags;
+  const std::pair<const char*, bool Flags::*> flags[] = {
+      {"window.is_focused", &Flags::focused},
+      {"window.is_fullscreen", &Flags::fullscreen},
+      {"window.is_maximized", &Flags::maximized},
+      {"window.is_minimized", &Flags::minimized},
+      {"window.is_visible", &Flags::visible},
+      {"window.is_enabled", &Flags::enabled},
+      {"window.is_decorated", &Flags::decorated},
+      {"window.is_closable", &Flags::closable},
+      {"window.is_maximizable", &Flags::maximizable},
+      {"window.is_minimizable", &Flags::minimizable},
+      {"window.is_resizable", &Flags::resizable},
+      {"window.is_always_on_top", &Flags::always_on_top},
+  };
+  for (bool value : {true, false}) {
+    for (const auto& [turned, flag] : flags) {
+      window.flags = Flags{};
+      for (const auto& [name, other] : flags) window.flags.*other = !value;
+      window.flags.*flag = value;
+      for (const auto& [name, other] : flags)
+        EXPECT_EQ(run(name), (name == turned) == value ? "true" : "false")
+            << name << " with only " << turned << " " << value;
+    }
+  }
+  window.shown_theme = shell::Theme::light;
+  EXPECT_EQ(run("window.theme"), R"("light")");
 }
 
 // Each monitor holds its left and top edges, not its right and bottom ones.

@@ -43,11 +43,19 @@ class FakeWindow : public shell::WindowControls {
       {"left", {0, 0}, {1920, 1080}, {0, 24}, {1920, 1056}, 2},
       {"right", {1920, 0}, {1280, 1024}, {1920, 0}, {1280, 1024}, 1}};
   int devtools_toggles = 0;
+  // What the window says of itself: each settable, so that a test can tell
+  // an operation that reads the right flag from one that reads another.
+  struct Flags {
+    bool focused = true, maximized = false, minimized = false, fullscreen = false, visible = true,
+         enabled = true, decorated = true, closable = true, maximizable = true, minimizable = true,
+         resizable = true, always_on_top = false;
+  } flags;
+  shell::Theme shown_theme = shell::Theme::dark;
 
   bool exists() override { return window_exists; }
   std::string engine_version() override { return "FakeKit 1.0"; }
   std::string title() override { return "KELVO Desk"; }
-  shell::Theme theme() override { return shell::Theme::dark; }
+  shell::Theme theme() override { return shown_theme; }
   shell::WindowPosition inner_position() override { return {80, 76}; }
   shell::WindowSize inner_size() override { return {1440, 900.5}; }
   shell::WindowPosition outer_position() override { return {80, 48}; }
@@ -57,18 +65,18 @@ class FakeWindow : public shell::WindowControls {
   std::optional<shell::Monitor> primary_monitor() override { return screens.front(); }
   std::vector<shell::Monitor> monitors() override { return screens; }
   shell::WindowPosition cursor_position() override { return {100.5, 200}; }
-  bool focused() override { return true; }
-  bool maximized() override { return false; }
-  bool minimized() override { return false; }
-  bool fullscreen() override { return false; }
-  bool visible() override { return true; }
-  bool enabled() override { return true; }
-  bool decorated() override { return true; }
-  bool closable() override { return true; }
-  bool maximizable() override { return true; }
-  bool minimizable() override { return true; }
-  bool resizable() override { return true; }
-  bool always_on_top() override { return false; }
+  bool focused() override { return flags.focused; }
+  bool maximized() override { return flags.maximized; }
+  bool minimized() override { return flags.minimized; }
+  bool fullscreen() override { return flags.fullscreen; }
+  bool visible() override { return flags.visible; }
+  bool enabled() override { return flags.enabled; }
+  bool decorated() override { return flags.decorated; }
+  bool closable() override { return flags.closable; }
+  bool maximizable() override { return flags.maximizable; }
+  bool minimizable() override { return flags.minimizable; }
+  bool resizable() override { return flags.resizable; }
+  bool always_on_top() override { return flags.always_on_top; }
   void start_dragging() override {}
   void toggle_maximize() override {}
   shell::WindowPosition webview_position() override { return {0, 28}; }
