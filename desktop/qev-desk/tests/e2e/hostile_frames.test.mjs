@@ -337,9 +337,12 @@ describe("hostile frames", { concurrency: false }, () => {
     const home = mkdtempSync(path.join(os.tmpdir(), "qev-e2e-home-"));
     mkdirSync(supportFolder(home), { recursive: true });
     const name = instanceName(supportFolder(home));
-    const squatter = spawn("setpriv", ["--reuid=65534", "--regid=65534", "--clear-groups", "--", process.execPath, "-e",
-      `require("node:net").createServer().listen("\\0" + process.argv[1], () => console.log("listening"))`, name],
-    { stdio: ["ignore", "pipe", "inherit"] });
+    // Node pads an abstract name with NUL bytes to the address's full size.
+    const holdName = "import socket, sys, time\n" +
+      "s = socket.socket(socket.AF_UNIX)\ns.bind('\\0' + sys.argv[1])\ns.listen(8)\n" +
+      "print('listening', flush=True)\ntime.sleep(600)\n";
+    const squatter = spawn("setpriv", ["--reuid=65534", "--regid=65534", "--clear-groups", "--", "python3", "-c", holdName, name],
+      { stdio: ["ignore", "pipe", "inherit"] });
     try {
       await new Promise((resolve, reject) => {
         squatter.stdout.once("data", resolve);

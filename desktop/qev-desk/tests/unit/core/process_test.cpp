@@ -209,8 +209,12 @@ TEST(Process, APipeOnStandardInputIsALifeline) {
 }
 
 // A leader of its own group, and the pid of a helper it started, which its
-// script prints first.
+// script prints first. Both are gone once it goes, also when a test fails.
 struct Family {
+  ~Family() {
+    leader.kill();
+    leader.wait();
+  }
   Child leader;
   pid_t helper = 0;
 };

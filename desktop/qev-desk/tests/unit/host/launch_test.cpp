@@ -582,12 +582,15 @@ TEST_P(LaunchByAKilledApp, LeavesNothingOfTheHostRunning) {
   command.in = qev::proc::Stdio::null;
   command.out = qev::proc::Stdio::pipe;
   qev::proc::Child app = qev::proc::spawn(command).value();
+  struct Reaped {
+    qev::proc::Child& app;
+    ~Reaped() {
+      app.kill();
+      app.wait();
+    }
+  } reaped{app};
   auto said = read_line(app.stdout_fd(), 60s);
-  if (said != "ready") {
-    app.kill();
-    app.wait();
-    FAIL() << "the app said " << said.value_or("nothing");
-  }
+  ASSERT_EQ(said, "ready");
   auto note = record();
   pid_t host = note["pid"].get<pid_t>();
   pid_t helper = note["helper"].get<pid_t>();
