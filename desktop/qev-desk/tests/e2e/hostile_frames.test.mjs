@@ -341,7 +341,7 @@ describe("hostile frames", { concurrency: false }, () => {
     const holdName = "import socket, sys, time\n" +
       "s = socket.socket(socket.AF_UNIX)\ns.bind('\\0' + sys.argv[1])\ns.listen(8)\n" +
       "print('listening', flush=True)\ntime.sleep(600)\n";
-    const squatter = spawn("setpriv", ["--reuid=65534", "--regid=65534", "--clear-groups", "--", "python3", "-c", holdName, name],
+    const squatter = spawn("setpriv", ["--reuid=65534", "--regid=65534", "--clear-groups", "--", "/usr/bin/python3", "-c", holdName, name],
       { stdio: ["ignore", "pipe", "inherit"] });
     try {
       await new Promise((resolve, reject) => {
