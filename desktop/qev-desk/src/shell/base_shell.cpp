@@ -114,6 +114,9 @@ void BaseShell::page_load_changed(LoadEvent event, std::string committed_url) {
     committed_url_ = std::move(committed_url);
     return;
   }
+  if (event == LoadEvent::finished && window_open_)
+    for (const std::string& key : std::exchange(asked_since_last_load_, {}))
+      evaluate_for(deliveries_[key].audience, deliveries_[key].script);
   if (handlers_.page_load) handlers_.page_load(config_.window.label);
 }
 
@@ -234,13 +237,10 @@ void BaseShell::deliver_to_pages(std::string_view label, std::string key, std::s
                                  Audience audience) {
   if (!is_main(label)) return;
   queue_.post([this, key = std::move(key), script = std::move(script), audience] {
-    // Pages get it once loaded, as the page showing now got it, after their
-    // own load handlers.
-    std::string on_load =
-        "addEventListener(\"load\", function () { " + script + " }, {once: true});";
-    deliveries_[key] = audience == Audience::admitted_pages ? for_admitted_pages(on_load) : on_load;
+    deliveries_[key] = {script, audience};
     if (!window_open_) return;
     set_document_end_scripts(delivery_scripts());
+    asked_since_last_load_.insert(key);
     evaluate_for(audience, script);
   });
 }
@@ -257,7 +257,14 @@ void BaseShell::evaluate_for(Audience audience, const std::string& script) {
 
 std::vector<std::string> BaseShell::delivery_scripts() const {
   std::vector<std::string> scripts;
-  for (const auto& [key, script] : deliveries_) scripts.push_back(script);
+  for (const auto& [key, delivery] : deliveries_) {
+    // Pages get it once loaded, as the page showing now got it, after their
+    // own load handlers.
+    std::string on_load =
+        "addEventListener(\"load\", function () { " + delivery.script + " }, {once: true});";
+    scripts.push_back(delivery.audience == Audience::admitted_pages ? for_admitted_pages(on_load)
+                                                                    : on_load);
+  }
   return scripts;
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -192,9 +193,19 @@ class BaseShell : public Shell {
   bool ending_ = false;
   PageRecovery recovery_;
   std::string committed_url_;  // the page showing now, not one still loading
-  // What deliver_to_pages asked, by key, as every later page runs it.
-  std::map<std::string, std::string> deliveries_;
+  // What deliver_to_pages asked, by key.
+  struct Delivery {
+    std::string script;
+    Audience audience;
+  };
+  std::map<std::string, Delivery> deliveries_;
+  // As every later page runs them.
   std::vector<std::string> delivery_scripts() const;
+  // The engine may have begun the next page before a delivery was asked for
+  // (it tells of a load only later), and that page then never runs it: what
+  // was asked since the last page finished loading goes to the next one once
+  // it has. A page that ran it already gets it twice, which hooks accept.
+  std::set<std::string> asked_since_last_load_;
   // Main thread, while the window is open: runs `script` in the page showing
   // now, as `audience` allows.
   void evaluate_for(Audience audience, const std::string& script);

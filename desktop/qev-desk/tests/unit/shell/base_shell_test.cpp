@@ -98,6 +98,28 @@ TEST_F(BaseShellTest, DeliveriesReachThePageNowAndStandForLaterPagesByKey) {
   EXPECT_EQ(backend.document_end_scripts.size(), 2u);
 }
 
+// The engine tells of a load late: the page may have begun before the
+// delivery's script was there for it to run.
+TEST_F(BaseShellTest, WhatIsDeliveredWhileAPageLoadsReachesItOnceLoaded) {
+  backend.main_window_created();
+  backend.deliver_to_pages("main", "report", "report(1)", Audience::admitted_pages);
+  backend.deliver_to_pages("main", "mark", "mark()", Audience::any_page);
+  backend.drain();
+  EXPECT_THAT(backend.log, ElementsAre("eval mark()")) << "nothing admitted shows yet";
+
+  backend.log.clear();
+  backend.page_load_changed(BaseShell::LoadEvent::started, {});
+  commit("qev://localhost/index.html");
+  backend.page_load_changed(BaseShell::LoadEvent::finished, {});
+  EXPECT_THAT(backend.log, ElementsAre("eval mark()", "eval " + in_admitted_page("report(1)")));
+
+  backend.log.clear();
+  backend.page_load_changed(BaseShell::LoadEvent::started, {});
+  commit("http://127.0.0.1:7480/login");
+  backend.page_load_changed(BaseShell::LoadEvent::finished, {});
+  EXPECT_TRUE(backend.log.empty()) << "later pages run them as they load";
+}
+
 TEST_F(BaseShellTest, ScriptsAndNavigationWaitForTheMainThreadAndOnlyForTheMainWindow) {
   backend.main_window_created();
   backend.eval("other", "x()", Audience::any_page);
