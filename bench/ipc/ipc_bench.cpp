@@ -5,6 +5,9 @@
 // check and the real dispatcher, and 5,000 postMessage round trips to a
 // script-message handler that replies at once.
 
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
@@ -13,7 +16,6 @@
 #include "app/app_context.hpp"
 #include "app/commands.hpp"
 #include "model/assets.hpp"
-#include "shell/gtk/gtk_shell.hpp"
 #include "startup/shell_config.hpp"
 #include "update/job.hpp"
 
@@ -56,7 +58,26 @@ void print_result_and_quit(WebKitUserContentManager*, WebKitJavascriptResult* me
   char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(message));
   std::cout << text << std::endl;
   g_free(text);
-  static_cast<qev::shell::gtk::GtkShell*>(shell)->request_exit(0);
+  static_cast<qev::shell::Shell*>(shell)->request_exit(0);
+}
+
+// The window's web view, wherever the shell placed it.
+void find_web_view(GtkWidget* widget, gpointer found) {
+  auto** view = static_cast<WebKitWebView**>(found);
+  if (*view) return;
+  if (WEBKIT_IS_WEB_VIEW(widget))
+    *view = WEBKIT_WEB_VIEW(widget);
+  else if (GTK_IS_CONTAINER(widget))
+    gtk_container_forall(GTK_CONTAINER(widget), &find_web_view, found);
+}
+
+WebKitWebView* main_web_view() {
+  WebKitWebView* view = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* window = windows; window; window = window->next)
+    find_web_view(GTK_WIDGET(window->data), &view);
+  g_list_free(windows);
+  return view;
 }
 
 gboolean reply_at_once(WebKitUserContentManager*, JSCValue* message,
@@ -73,27 +94,24 @@ int main(int argc, char** argv) {
   std::string bench_page = std::string(kBenchPage) + "(" + std::to_string(rounds) + ")";
   auto app = std::make_shared<qev::app::App>();
   app->records.manage(std::make_shared<qev::update::UpdateState>());
-  qev::shell::gtk::GtkShell* gtk = nullptr;
   qev::shell::Handlers handlers;
   handlers.setup = [&] {
-    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(gtk->view());
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(main_web_view());
     g_signal_connect(content, "script-message-with-reply-received::bare",
                      G_CALLBACK(&reply_at_once), nullptr);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "bare",
                                                                            nullptr);
     g_signal_connect(content, "script-message-received::benchResult",
-                     G_CALLBACK(&print_result_and_quit), gtk);
+                     G_CALLBACK(&print_result_and_quit), app->shell.get());
     webkit_user_content_manager_register_script_message_handler(content, "benchResult");
   };
   handlers.page_load = [&](std::string_view label) {
-    gtk->eval(label, bench_page, qev::shell::Audience::any_page);
+    app->shell->eval(label, bench_page, qev::shell::Audience::any_page);
   };
   handlers.command = std::make_shared<qev::app::Commands>(app);
   auto config = qev::startup::shell_config(qev::assets::embedded_assets());
-  auto result = qev::shell::run(config, handlers, [&](qev::shell::Shell& shell) {
-    gtk = static_cast<qev::shell::gtk::GtkShell*>(&shell);
-    app->shell = &shell;
-  });
+  auto result = qev::shell::run(
+      config, handlers, [&](std::shared_ptr<qev::shell::Shell> shell) { app->shell = shell; });
   if (result.error) std::cerr << "ipc_bench: " << *result.error << "\n";
   return result.error ? 1 : result.status;
 }

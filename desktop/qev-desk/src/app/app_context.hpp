@@ -36,7 +36,8 @@ struct Services {
 
 // The application handle: copied freely, handed to threads.
 struct App {
-  shell::Shell* shell = nullptr;
+  // The shell's front, which stays safe to call after the shell has gone.
+  std::shared_ptr<shell::Shell> shell;
   // The lock that makes this the one running instance for the user; null
   // without a support folder.
   std::shared_ptr<proc::SingleInstance> instance;

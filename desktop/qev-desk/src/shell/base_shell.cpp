@@ -32,7 +32,7 @@ BaseShell::BaseShell(const Config& config, Handlers handlers, ScheduleDrain sche
     : config_(config),
       handlers_(std::move(handlers)),
       admission_script_(acl::page_admission_script(config.permissions, config.window.label)),
-      queue_(schedule),
+      queue_(std::make_shared<MainQueue>(schedule)),
       trays_(tray_icon_parent(&std::getenv),
              [this](const TrayClick& click) {
                emit_to_pages(ListenerKind::page_event, "tray", tray_click_json(click));
@@ -47,6 +47,10 @@ BaseShell::BaseShell(const Config& config, Handlers handlers, ScheduleDrain sche
                    emit_to_pages(ListenerKind::page_event, "menu", payload);
                  },
                  kMenuPlatform}) {}
+
+BaseShell::~BaseShell() {
+  queue_->close();
+}
 
 bool BaseShell::install_menu(const menu::MenuBar& menu) {
   if (!window_open_) return false;
@@ -227,7 +231,7 @@ bool BaseShell::has_webview(std::string_view label) {
 
 void BaseShell::eval(std::string_view label, std::string script, Audience audience) {
   if (!is_main(label)) return;
-  queue_.post([this, script = std::move(script), audience] {
+  queue_->post([this, script = std::move(script), audience] {
     if (!window_open_) return;
     evaluate_for(audience, script);
   });
@@ -236,7 +240,7 @@ void BaseShell::eval(std::string_view label, std::string script, Audience audien
 void BaseShell::deliver_to_pages(std::string_view label, std::string key, std::string script,
                                  Audience audience) {
   if (!is_main(label)) return;
-  queue_.post([this, key = std::move(key), script = std::move(script), audience] {
+  queue_->post([this, key = std::move(key), script = std::move(script), audience] {
     deliveries_[key] = {script, audience};
     if (!window_open_) return;
     set_document_end_scripts(delivery_scripts());
@@ -270,19 +274,27 @@ std::vector<std::string> BaseShell::delivery_scripts() const {
 
 void BaseShell::navigate(std::string_view label, std::string url) {
   if (!is_main(label)) return;
-  queue_.post([this, url = std::move(url)] {
+  queue_->post([this, url = std::move(url)] {
     if (window_open_) load_now(url);
   });
 }
 
 std::optional<std::string> BaseShell::pick_folder(std::string title) {
   // The picker shows on the main thread: waiting for it there would never end.
-  if (queue_.on_main_thread()) return std::nullopt;
+  if (queue_->on_main_thread()) return std::nullopt;
+  try {
+    return ask_folder(std::move(title)).get();
+  } catch (const std::future_error&) {
+    return std::nullopt;  // the event loop ended before the picker could show
+  }
+}
+
+std::future<std::optional<std::string>> BaseShell::ask_folder(std::string title) {
   auto chosen = std::make_shared<std::promise<std::optional<std::string>>>();
   auto answer = chosen->get_future();
   // Only the queued work holds the promise: work dropped unrun (the loop
   // ended) breaks it, which answers the wait.
-  bool posted = queue_.post([this, chosen = std::move(chosen), title = std::move(title)] {
+  queue_->post([this, chosen = std::move(chosen), title = std::move(title)] {
     if (!window_open_) {
       chosen->set_value(std::nullopt);
       return;
@@ -290,17 +302,12 @@ std::optional<std::string> BaseShell::pick_folder(std::string title) {
     show_folder_picker(
         title, [chosen](std::optional<std::string> path) { chosen->set_value(std::move(path)); });
   });
-  if (!posted) return std::nullopt;
-  try {
-    return answer.get();
-  } catch (const std::future_error&) {
-    return std::nullopt;  // the event loop ended before the picker could show
-  }
+  return answer;
 }
 
 void BaseShell::bring_forward(std::string_view label) {
   if (!is_main(label)) return;
-  queue_.post([this, label = std::string(label)] {
+  queue_->post([this, label = std::string(label)] {
     if (!window_open_) return;
     unminimize(label);
     show(label);
@@ -309,7 +316,7 @@ void BaseShell::bring_forward(std::string_view label) {
 }
 
 bool BaseShell::request_exit(int status) {
-  return queue_.post([this, status] { exit_now(status); });
+  return queue_->post([this, status] { exit_now(status); });
 }
 
 void BaseShell::exit_now(int status) {

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,6 +30,8 @@ namespace qev::shell {
 class BaseShell : public Shell {
  public:
   BaseShell(const Config& config, Handlers handlers, ScheduleDrain schedule);
+  // Closes the queue: work posted from now on, or still waiting, never runs.
+  ~BaseShell() override;
 
   bool has_webview(std::string_view label) override;
   void eval(std::string_view label, std::string script, Audience audience) override;
@@ -35,6 +39,10 @@ class BaseShell : public Shell {
                         Audience audience) override;
   void navigate(std::string_view label, std::string url) override;
   std::optional<std::string> pick_folder(std::string title) override;
+  // Any thread but the main one: shows the folder picker as pick_folder does
+  // and returns at once. The answer comes through the future, which is broken
+  // when the application ends before the picker shows.
+  std::future<std::optional<std::string>> ask_folder(std::string title);
   bool request_exit(int status) override;
   void bring_forward(std::string_view label) override;
   // The application's own menu bar: shown now unless a page's menu is, and
@@ -43,7 +51,10 @@ class BaseShell : public Shell {
 
   const Config& config() const { return config_; }
   const Handlers& handlers() const { return handlers_; }
-  MainQueue& queue() { return queue_; }
+  MainQueue& queue() { return *queue_; }
+  // For work that may outlive the shell: the queue stays, closed, once the
+  // shell is gone, so posting to it then does nothing.
+  std::shared_ptr<MainQueue> shared_queue() const { return queue_; }
   int exit_status() const { return exit_status_; }
   bool loop_ended() const { return loop_ended_; }
   // The boot page the window opens with, and the scripts every page gets at
@@ -187,7 +198,7 @@ class BaseShell : public Shell {
   Handlers handlers_;
   // Fixes each page's admission by its own origin before its scripts run.
   const std::string admission_script_;
-  MainQueue queue_;
+  const std::shared_ptr<MainQueue> queue_;
   std::atomic<bool> window_open_{false};
   // The window is closing or the application ending: nothing is loaded again.
   bool ending_ = false;

@@ -6,14 +6,14 @@
 
 namespace qev::shell {
 
-PageReply::PageReply(MainQueue& queue, std::shared_ptr<Delivery> delivery)
-    : queue_(queue), delivery_(std::move(delivery)) {}
+PageReply::PageReply(std::shared_ptr<MainQueue> queue, std::shared_ptr<Delivery> delivery)
+    : queue_(std::move(queue)), delivery_(std::move(delivery)) {}
 
 PageReply::~PageReply() {
   if (!answered_) reject(kUnansweredCall);
   // The last owner may be a worker: let the main thread drop the engine's objects.
-  if (queue_.on_main_thread()) return;
-  queue_.post([delivery = std::move(delivery_)] {});
+  if (queue_->on_main_thread()) return;
+  queue_->post([delivery = std::move(delivery_)] {});
 }
 
 void PageReply::resolve(std::string result_json) {
@@ -26,13 +26,13 @@ void PageReply::reject(std::string message) {
 
 void PageReply::answer(std::string text) {
   if (answered_.exchange(true)) return;
-  if (queue_.on_main_thread()) {
+  if (queue_->on_main_thread()) {
     delivery_->deliver(text);
     return;
   }
   // The queued work holds the delivery: this reply may be gone by then. Once
   // the event loop has ended the answer has nowhere to go.
-  queue_.post([delivery = delivery_, text = std::move(text)] { delivery->deliver(text); });
+  queue_->post([delivery = delivery_, text = std::move(text)] { delivery->deliver(text); });
 }
 
 void route_call(BaseShell& shell, std::optional<model::PageCall> call, std::string engine_origin,

@@ -27,7 +27,7 @@ class Delivery {
 // pending in the page. The engine's objects are released on the main thread.
 class PageReply final : public Responder {
  public:
-  PageReply(MainQueue& queue, std::shared_ptr<Delivery> delivery);
+  PageReply(std::shared_ptr<MainQueue> queue, std::shared_ptr<Delivery> delivery);
   ~PageReply() override;
 
   void resolve(std::string result_json) override;
@@ -36,7 +36,7 @@ class PageReply final : public Responder {
  private:
   void answer(std::string text);
 
-  MainQueue& queue_;
+  const std::shared_ptr<MainQueue> queue_;
   std::shared_ptr<Delivery> delivery_;
   std::atomic<bool> answered_{false};
 };

@@ -111,14 +111,15 @@ struct Config {
 // the helper processes that inherit its environment.
 void prepare_process();
 
-// Creates the shell, gives `on_created` the shell (so the core can keep it),
-// runs the event loop on the calling thread and returns the exit status.
+// Creates the shell, gives `on_created` the shell's front (which the core may
+// keep, and hand to threads, past the shell's own end), runs the event loop on
+// the calling thread and returns the exit status.
 // Returns an error text instead when the shell cannot start.
 struct RunResult {
   int status = 0;
   std::optional<std::string> error;
 };
 RunResult run(const Config& config, Handlers handlers,
-              const std::function<void(Shell&)>& on_created);
+              const std::function<void(std::shared_ptr<Shell>)>& on_created);
 
 }  // namespace qev::shell

@@ -149,11 +149,12 @@ int run(int argc, char** argv) {
       std::make_shared<app::Commands>(app),
   };
   shell::Config config = shell_config(assets::embedded_assets());
-  shell::RunResult result = shell::run(config, std::move(handlers), [&](shell::Shell& shell) {
-    app->shell = &shell;
-    if (app->instance)
-      app->instance->answer_later_starts([&shell] { shell.bring_forward(kMainLabel); });
-  });
+  shell::RunResult result =
+      shell::run(config, std::move(handlers), [&](std::shared_ptr<shell::Shell> shell) {
+        app->shell = shell;
+        if (app->instance)
+          app->instance->answer_later_starts([shell] { shell->bring_forward(kMainLabel); });
+      });
   if (result.error) {
     std::cerr << build::kProductName << " failed to start: " << *result.error << "\n";
     return 1;

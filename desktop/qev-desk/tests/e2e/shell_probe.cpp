@@ -46,7 +46,7 @@ constexpr char kProbe[] = R"js((function () {
 }  // namespace
 
 int main() {
-  qev::shell::Shell* shell = nullptr;
+  std::shared_ptr<qev::shell::Shell> shell;
   std::mutex output;
   qev::shell::Handlers handlers;
   handlers.page_load = [&](std::string_view label) {
@@ -55,9 +55,10 @@ int main() {
   };
   // Prints what the probe page reports and ends the run.
   struct ProbeResult : qev::shell::CommandHandler {
-    qev::shell::Shell*& shell;
+    std::shared_ptr<qev::shell::Shell>& shell;
     std::mutex& output;
-    ProbeResult(qev::shell::Shell*& shell, std::mutex& output) : shell(shell), output(output) {}
+    ProbeResult(std::shared_ptr<qev::shell::Shell>& shell, std::mutex& output)
+        : shell(shell), output(output) {}
     bool handle(qev::shell::Call call) override {
       if (call.name != "probe_result") return false;
       {
@@ -73,7 +74,8 @@ int main() {
   auto config = qev::startup::shell_config(qev::assets::embedded_assets());
   // The probe's own command, granted like the application's.
   config.permissions.commands.push_back("probe_result");
-  auto result = qev::shell::run(config, handlers, [&](qev::shell::Shell& s) { shell = &s; });
+  auto result = qev::shell::run(
+      config, handlers, [&](std::shared_ptr<qev::shell::Shell> s) { shell = std::move(s); });
   if (result.error) {
     std::cerr << "shell_probe: " << *result.error << "\n";
     return 1;

@@ -67,7 +67,8 @@ std::optional<model::PageCall> read_call(id body) {
 // whether the frame is the top one, never the message body; the document's
 // name is the relay's own.
 void on_call(CocoaShell& shell, WKScriptMessage* message, Reply reply) {
-  auto responder = std::make_shared<PageReply>(shell.queue(), std::make_shared<ScriptReply>(reply));
+  auto responder =
+      std::make_shared<PageReply>(shell.shared_queue(), std::make_shared<ScriptReply>(reply));
   WKFrameInfo* frame = message.frameInfo;
   WKSecurityOrigin* origin = frame.securityOrigin;
   std::optional<model::PageCall> call = read_call(message.body);

@@ -13,6 +13,7 @@
 #include "shell/cocoa/cocoa_delegates.hpp"
 #include "shell/cocoa/cocoa_settings.hpp"
 #include "shell/page_bridge.hpp"
+#include "shell/shell_front.hpp"
 
 namespace qev::shell::cocoa {
 namespace {
@@ -436,14 +437,15 @@ bool CocoaShell::popup_menu(const menu::Item& menu, std::optional<MenuPoint> at,
 }
 
 RunResult run(const Config& config, Handlers handlers,
-              const std::function<void(Shell&)>& on_created) {
+              const std::function<void(std::shared_ptr<Shell>)>& on_created) {
   @autoreleasepool {
     NSApplication* app = [NSApplication sharedApplication];
     if ([NSScreen screens].count == 0) return {1, std::string("no screen to show the window on")};
     [app setActivationPolicy:NSApplicationActivationPolicyRegular];
     trace::startup_mark("toolkit initialised");
     CocoaShell shell(config, std::move(handlers));
-    on_created(shell);
+    OpenFront front(shell);
+    on_created(front.front());
     QEVAppDelegate* delegate = [[QEVAppDelegate alloc] initWithShell:&shell];
     app.delegate = delegate;
     CocoaShell* target = &shell;
@@ -479,7 +481,7 @@ namespace qev::shell {
 void prepare_process() {}
 
 RunResult run(const Config& config, Handlers handlers,
-              const std::function<void(Shell&)>& on_created) {
+              const std::function<void(std::shared_ptr<Shell>)>& on_created) {
   return cocoa::run(config, std::move(handlers), on_created);
 }
 }  // namespace qev::shell

@@ -50,7 +50,7 @@ gboolean on_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessage
                  gpointer data) {
   auto* shell = static_cast<GtkShell*>(data);
   auto responder = std::make_shared<PageReply>(
-      shell->queue(), std::make_shared<ScriptReply>(reply, jsc_value_get_context(value)));
+      shell->shared_queue(), std::make_shared<ScriptReply>(reply, jsc_value_get_context(value)));
   auto call = read_call(value);
   std::string origin = call ? call->origin : std::string();
   route_call(*shell, std::move(call), std::move(origin), std::move(responder));

@@ -10,6 +10,7 @@
 #include "model/web_policy.hpp"
 #include "shell/gtk/gtk_settings.hpp"
 #include "shell/page_bridge.hpp"
+#include "shell/shell_front.hpp"
 
 namespace qev::shell::gtk {
 
@@ -391,7 +392,7 @@ bool GtkShell::popup_menu(const menu::Item& menu, std::optional<MenuPoint> at,
 }
 
 RunResult run(const Config& config, Handlers handlers,
-              const std::function<void(Shell&)>& on_created) {
+              const std::function<void(std::shared_ptr<Shell>)>& on_created) {
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
     return {1, std::string("cannot open display: ") + (display ? display : "")};
@@ -411,7 +412,8 @@ RunResult run(const Config& config, Handlers handlers,
     });
   }
   GtkShell shell(config, std::move(handlers));
-  on_created(shell);
+  OpenFront front(shell);
+  on_created(front.front());
   for (int signal : kExitSignals) {
     g_unix_signal_add(
         signal,
@@ -433,7 +435,7 @@ RunResult run(const Config& config, Handlers handlers,
 
 namespace qev::shell {
 RunResult run(const Config& config, Handlers handlers,
-              const std::function<void(Shell&)>& on_created) {
+              const std::function<void(std::shared_ptr<Shell>)>& on_created) {
   return gtk::run(config, std::move(handlers), on_created);
 }
 }  // namespace qev::shell

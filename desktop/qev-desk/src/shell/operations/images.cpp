@@ -48,27 +48,31 @@ std::string bytes_argument(const OperationArgs& args, std::string_view key) {
 // of the document, if the document is still there.
 void make_image(OperationRequest& request, std::function<Result<image::Image>()> make) {
   request.owner();
+  // The worker reaches the shell only through work the queue runs: the queue
+  // outlives the shell, and runs nothing once the shell is gone.
   BaseShell* shell = &request.shell;
+  auto queue = request.shell.shared_queue();
   auto responder = request.responder;
   std::string document = request.call.document;
-  bool queued = image_workers().try_run([shell, responder, document, make = std::move(make)] {
-    auto made = std::make_shared<Result<image::Image>>(make());
-    shell->queue().post([shell, responder, document, made] {
-      if (!*made) {
-        responder->reject(made->error());
-        return;
-      }
-      try {
-        const std::string& owner = shell->session().owner(document);
-        auto image = std::make_shared<image::Image>(std::move(made->value()));
-        std::size_t bytes = image->rgba.size();
-        responder->resolve(
-            json_text(shell->session().resources().add(owner, ResourceKind::image, image, bytes)));
-      } catch (const OperationError& error) {
-        responder->reject(error.what());
-      }
-    });
-  });
+  bool queued =
+      image_workers().try_run([shell, queue, responder, document, make = std::move(make)] {
+        auto made = std::make_shared<Result<image::Image>>(make());
+        queue->post([shell, responder, document, made] {
+          if (!*made) {
+            responder->reject(made->error());
+            return;
+          }
+          try {
+            const std::string& owner = shell->session().owner(document);
+            auto image = std::make_shared<image::Image>(std::move(made->value()));
+            std::size_t bytes = image->rgba.size();
+            responder->resolve(json_text(
+                shell->session().resources().add(owner, ResourceKind::image, image, bytes)));
+          } catch (const OperationError& error) {
+            responder->reject(error.what());
+          }
+        });
+      });
   if (!queued) request.responder->reject("Too many images are being read at once; try again");
 }
 
@@ -95,11 +99,11 @@ void with_shown_icon(OperationRequest& request, SharedImage icon,
     show(std::move(icon));
     return;
   }
-  BaseShell* shell = &request.shell;
+  auto queue = request.shell.shared_queue();
   auto responder = request.responder;
-  bool queued = image_workers().try_run([shell, responder, icon, show = std::move(show)] {
+  bool queued = image_workers().try_run([queue, responder, icon, show = std::move(show)] {
     auto shown = std::make_shared<const image::Image>(image::fit_within(*icon, kIconSide));
-    shell->queue().post([responder, shown, show] {
+    queue->post([responder, shown, show] {
       try {
         show(shown);
       } catch (const OperationError& error) {

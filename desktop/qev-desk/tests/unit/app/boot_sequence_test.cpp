@@ -23,14 +23,15 @@ preflight::Report report(bool ok) {
 }
 
 struct BootFixture : ::testing::Test {
-  FakeShell shell;
+  std::shared_ptr<FakeShell> owned_shell = std::make_shared<FakeShell>();
+  FakeShell& shell = *owned_shell;
   app::AppHandle app = std::make_shared<app::App>();
   std::shared_ptr<host::HostState> host;
   int host_starts = 0;
 
   void SetUp() override {
     make_host({});
-    app->shell = &shell;
+    app->shell = owned_shell;
     app->records.manage(std::make_shared<app::LastPreflight>());
     app->records.manage(std::make_shared<app::PendingLaunch>());
     app->services.run_preflight = [] { return report(true); };

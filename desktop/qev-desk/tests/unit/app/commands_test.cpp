@@ -50,12 +50,14 @@ struct Answer : shell::Responder {
 };
 
 struct Dispatcher : ::testing::Test {
-  qev::testing::FakeShell shell;
+  std::shared_ptr<qev::testing::FakeShell> owned_shell =
+      std::make_shared<qev::testing::FakeShell>();
+  qev::testing::FakeShell& shell = *owned_shell;
   app::AppHandle app = std::make_shared<app::App>();
   std::string folder;
 
   void SetUp() override {
-    app->shell = &shell;
+    app->shell = owned_shell;
     app->records.manage(std::make_shared<host::HostState>(host::StartupValues{}));
     app->records.manage(std::make_shared<update::UpdateState>());
     char dir[] = "/tmp/qev-dispatch-XXXXXX";

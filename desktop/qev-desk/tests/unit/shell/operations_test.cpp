@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "core/base64.hpp"
@@ -201,6 +202,22 @@ TEST_F(ImageOperationsTest, AnImagePastThePagesRoomIsRefusedBeforeDecoding) {
       << "an image that fits is read, and its damage found";
   EXPECT_THAT(made("image.from_bytes", png_bytes(64, 64)), ::testing::MatchesRegex("[0-9]+"));
   EXPECT_EQ(made("image.from_bytes", png_bytes(1, 1, true)), full);
+}
+
+// The shell goes (the application ends) while a worker still decodes: the
+// worker finishes without reaching the shell, and the call is never answered
+// into a page that has gone.
+TEST_F(ImageOperationsTest, AJobFinishingAfterTheShellHasGoneReachesNothing) {
+  auto leaving = std::make_unique<testing::FakeBackend>(config, shell::Handlers{});
+  leaving->document_started("page", true);
+  auto outlived = std::make_shared<Answers>();
+  model::PageCall call{"http://127.0.0.1:7480", "image.from_bytes", png_bytes(2048, 2048), "page",
+                       true};
+  shell::run_operation(*leaving, call, outlived);
+  leaving.reset();
+  // The worker holds the call's responder until it is done.
+  ASSERT_TRUE(testing::wait_until([&] { return outlived.use_count() == 1; }));
+  EXPECT_TRUE(outlived->got.empty());
 }
 
 TEST(OperationTable, IsWhatThePermissionListGrants) {

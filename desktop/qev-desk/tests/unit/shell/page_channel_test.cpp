@@ -48,7 +48,7 @@ class PageChannelTest : public ::testing::Test {
 
   std::shared_ptr<shell::PageReply> reply() {
     return std::make_shared<shell::PageReply>(
-        backend.queue(), std::make_shared<RecordingDelivery>(&answers, &delivered_on));
+        backend.shared_queue(), std::make_shared<RecordingDelivery>(&answers, &delivered_on));
   }
   void route(std::optional<model::PageCall> call, std::string engine_origin) {
     shell::route_call(backend, std::move(call), std::move(engine_origin), reply());
