@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace qev::proc {
 namespace {
@@ -104,9 +105,11 @@ void SingleInstance::stop_answering() {
 }
 
 InstanceStart start_single_instance(const std::string& support_folder,
-                                    std::chrono::milliseconds wait) {
+                                    std::chrono::milliseconds wait,
+                                    const std::function<void()>& before_asking) {
   using Outcome = InstanceStart::Outcome;
   auto until = std::chrono::steady_clock::now() + wait;
+  bool asked_before = false;
   for (;;) {
     detail::ClaimAttempt attempt = detail::try_claim(support_folder);
     if (attempt.held)
@@ -114,6 +117,7 @@ InstanceStart start_single_instance(const std::string& support_folder,
               std::unique_ptr<SingleInstance>(new SingleInstance(std::move(attempt.held))),
               {}};
     if (attempt.problem) return {Outcome::unknown, nullptr, *attempt.problem};
+    if (before_asking && !std::exchange(asked_before, true)) before_asking();
     Asked asked = ask_to_show(support_folder);
     if (asked.shown) return {Outcome::handed_over, nullptr, {}};
     if (asked.problem) return {Outcome::unknown, nullptr, *asked.problem};

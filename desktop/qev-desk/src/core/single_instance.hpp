@@ -31,7 +31,8 @@ class SingleInstance {
   void stop_answering();
 
  private:
-  friend InstanceStart start_single_instance(const std::string&, std::chrono::milliseconds);
+  friend InstanceStart start_single_instance(const std::string&, std::chrono::milliseconds,
+                                             const std::function<void()>&);
   explicit SingleInstance(std::unique_ptr<detail::InstanceClaim> claim);
 
   std::unique_ptr<detail::InstanceClaim> claim_;
@@ -53,8 +54,10 @@ struct InstanceStart {
 
 // Becomes the one instance, or hands over to the running one. An instance
 // that does not answer yet (one starting) or no longer does (one ending, as
-// after a relaunch) is given `wait` to answer or let go.
+// after a relaunch) is given `wait` to answer or let go. `before_asking` runs
+// once, before the running instance is first asked to show its window.
 InstanceStart start_single_instance(const std::string& support_folder,
-                                    std::chrono::milliseconds wait);
+                                    std::chrono::milliseconds wait,
+                                    const std::function<void()>& before_asking = nullptr);
 
 }  // namespace qev::proc

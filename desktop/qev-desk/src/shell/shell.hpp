@@ -111,6 +111,11 @@ struct Config {
 // the helper processes that inherit its environment.
 void prepare_process();
 
+// A later start, about to ask the running copy of the application (the same
+// `identifier`) to show its window: lets that copy take the focus, which
+// a platform with cooperative activation otherwise refuses it.
+void yield_focus_to_running_copy(std::string_view identifier);
+
 // Creates the shell, gives `on_created` the shell's front (which the core may
 // keep, and hand to threads, past the shell's own end), runs the event loop on
 // the calling thread and returns the exit status.

@@ -110,7 +110,8 @@ int run(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   if (!app->services.update.support_folder.empty()) {
     proc::InstanceStart start =
-        proc::start_single_instance(app->services.update.support_folder, kInstanceHandOver);
+        proc::start_single_instance(app->services.update.support_folder, kInstanceHandOver,
+                                    [] { shell::yield_focus_to_running_copy(build::kIdentifier); });
     if (start.outcome == proc::InstanceStart::Outcome::handed_over) {
       std::cerr << build::kProductName << " is already running: its window was brought forward\n";
       return 0;

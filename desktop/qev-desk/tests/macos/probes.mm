@@ -129,6 +129,19 @@ NS_ASSUME_NONNULL_BEGIN
   BOOL several = parameters.allowsMultipleSelection || parameters.allowsDirectories;
   completionHandler(several ? nil : @[]);
 }
+- (void)webView:(WKWebView*)webView
+    requestMediaCapturePermissionForOrigin:(WKSecurityOrigin*)origin
+                          initiatedByFrame:(WKFrameInfo*)frame
+                                      type:(WKMediaCaptureType)type
+                           decisionHandler:
+                               (void (^)(WKPermissionDecision decision))decisionHandler {
+  decisionHandler(type == WKMediaCaptureTypeCameraAndMicrophone ? WKPermissionDecisionDeny
+                                                                : WKPermissionDecisionPrompt);
+}
+- (void)printOperationDidRun:(NSPrintOperation*)operation
+                     success:(BOOL)success
+                 contextInfo:(nullable void*)contextInfo {
+}
 - (void)userContentController:(WKUserContentController*)userContentController
       didReceiveScriptMessage:(WKScriptMessage*)message
                  replyHandler:
@@ -198,6 +211,11 @@ void probe_appkit(NSWindow* window, NSView* view, NSEvent* event, UTType* type) 
   NSApplication* app = [NSApplication sharedApplication];
   BOOL regular = [app setActivationPolicy:NSApplicationActivationPolicyRegular];
   [app activate];
+  NSArray<NSRunningApplication*>* copies =
+      [NSRunningApplication runningApplicationsWithBundleIdentifier:@"show.example.desk"];
+  pid_t copy = copies.firstObject.processIdentifier;
+  [app yieldActivationToApplication:copies[0]];
+  (void)copy;
   app.delegate = nil;
   app.mainMenu = [[NSMenu alloc] initWithTitle:@""];
   app.windowsMenu = nil;
@@ -436,6 +454,13 @@ void probe_webkit(QEVProbeDelegates* delegates, NSURL* url) {
          }];
   [view evaluateJavaScript:@"" inFrame:nil inContentWorld:world completionHandler:nil];
   view.inspectable = !view.isInspectable;
+  NSPrintOperation* printing = [view printOperationWithPrintInfo:[NSPrintInfo sharedPrintInfo]];
+  printing.showsPrintPanel = !printing.showsProgressPanel;
+  printing.view.frame = view.bounds;
+  [printing runOperationModalForWindow:[[NSWindow alloc] init]
+                              delegate:delegates
+                        didRunSelector:@selector(printOperationDidRun:success:contextInfo:)
+                           contextInfo:nullptr];
   (void)own, (void)shown, (void)navigation, (void)reloading;
 }
 

@@ -144,6 +144,15 @@ NS_ASSUME_NONNULL_BEGIN
   qev::shell::cocoa::run_page_file_chooser(*_shell, frame, parameters.allowsMultipleSelection,
                                            parameters.allowsDirectories, completionHandler);
 }
+// The desk uses no camera or microphone, and the permission list grants them
+// to no page: no system prompt shows, for an admitted frame or a refused one.
+- (void)webView:(WKWebView*)webView
+    requestMediaCapturePermissionForOrigin:(WKSecurityOrigin*)origin
+                          initiatedByFrame:(WKFrameInfo*)frame
+                                      type:(WKMediaCaptureType)type
+                           decisionHandler:(void (^)(WKPermissionDecision))decisionHandler {
+  decisionHandler(WKPermissionDecisionDeny);
+}
 @end
 
 @implementation QEVAppearanceWatcher

@@ -243,13 +243,11 @@ bool CocoaWindowControls::file_dialog(FileDialogKind kind, const std::string& ti
   });
 }
 
-namespace {
+namespace {}  // namespace
 
 model::AskingFrame asking(WKFrameInfo* frame) {
   return {origin_of(frame.securityOrigin), static_cast<bool>(frame.isMainFrame)};
 }
-
-}  // namespace
 
 std::string origin_of(WKSecurityOrigin* origin) {
   return acl::origin_text(to_std(origin.protocol), to_std(origin.host),

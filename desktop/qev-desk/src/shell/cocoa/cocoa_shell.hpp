@@ -178,6 +178,10 @@ void register_schemes(CocoaShell& shell, WKWebViewConfiguration* configuration);
 void register_channel(CocoaShell& shell, WKUserContentController* content);
 // Stops the channel once its web view is gone.
 void unregister_channel(WKUserContentController* content);
+// A page's window.print(), which WebKit leaves to a delegate method it does
+// not publish: the page asks through a message handler of its own instead.
+void register_print_requests(CocoaShell& shell, WKUserContentController* content);
+void unregister_print_requests(WKUserContentController* content);
 // The shell's one receiver of the actions of items with an id of their own.
 id make_menu_target(CocoaShell& shell);
 // The main menu built from the core's menu model.
@@ -201,6 +205,9 @@ bool show_page_dialog(CocoaShell& shell, NSAlert* alert,
                       std::function<void(NSModalResponse response)> finish);
 bool show_page_dialog(CocoaShell& shell, NSSavePanel* panel,
                       std::function<void(NSModalResponse response)> finish);
+// Runs `operation` with its print panel as a sheet, as the one page dialog;
+// false when another dialog is open or the window is gone.
+bool show_page_dialog(CocoaShell& shell, NSPrintOperation* operation);
 // The pages' own alert, confirm and prompt, through the page dialogs, as the
 // asking frame's origin allows.
 void run_page_alert(CocoaShell& shell, WKFrameInfo* frame, NSString* message, void (^done)(void));
@@ -210,6 +217,8 @@ void run_page_prompt(CocoaShell& shell, WKFrameInfo* frame, NSString* prompt,
 // A page's file input, through the page dialogs; none for a refused origin.
 void run_page_file_chooser(CocoaShell& shell, WKFrameInfo* frame, bool multiple, bool directories,
                            void (^done)(NSArray<NSURL*>* _Nullable));
+// The frame that asks for native UI, as the engine names it.
+model::AskingFrame asking(WKFrameInfo* frame);
 // The origin the engine names for a frame or a sign-in challenge.
 std::string origin_of(WKSecurityOrigin* origin);
 std::string origin_of(NSURLProtectionSpace* space);

@@ -2,6 +2,8 @@
 
 #import <dispatch/dispatch.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <string>
 #include <vector>
@@ -111,6 +113,7 @@ void CocoaShell::create_web_view() {
     [content addUserScript:script];
   }
   register_channel(*this, content);
+  register_print_requests(*this, content);
   page_scripts_ = content.userScripts;
   NSView* host = window_.contentView;
   view_ = [[WKWebView alloc] initWithFrame:host ? host.bounds : NSZeroRect
@@ -220,6 +223,7 @@ void CocoaShell::on_destroy() {
   main_window_destroyed([this] {
     if (view_) {
       unregister_channel(view_.configuration.userContentController);
+      unregister_print_requests(view_.configuration.userContentController);
       view_.navigationDelegate = nil;
       view_.UIDelegate = nil;
     }
@@ -479,6 +483,17 @@ namespace qev::shell {
 // WebKit on the Mac draws web content in its own GPU process and reads no
 // environment of this kind: the application process has nothing to settle.
 void prepare_process() {}
+
+void yield_focus_to_running_copy(std::string_view identifier) {
+  @autoreleasepool {
+    NSApplication* app = [NSApplication sharedApplication];
+    NSArray<NSRunningApplication*>* copies =
+        [NSRunningApplication runningApplicationsWithBundleIdentifier:cocoa::to_ns(identifier)];
+    for (NSUInteger index = 0; index < copies.count; ++index)
+      if (copies[index].processIdentifier != getpid())
+        [app yieldActivationToApplication:copies[index]];
+  }
+}
 
 RunResult run(const Config& config, Handlers handlers,
               const std::function<void(std::shared_ptr<Shell>)>& on_created) {

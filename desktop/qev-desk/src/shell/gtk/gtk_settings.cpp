@@ -34,6 +34,9 @@ void prepare_process() {
     g_setenv(setting.name.c_str(), setting.value.c_str(), FALSE);
 }
 
+// The running copy raises its own window here: there is no focus to hand over.
+void yield_focus_to_running_copy(std::string_view) {}
+
 }  // namespace qev::shell
 
 namespace qev::shell::gtk {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "contender.hpp"
 
@@ -31,20 +32,25 @@ std::string fresh_folder() {
   return std::string(mkdtemp(name)) + "/Support";
 }
 
+// A later start yields first (the running one may then take the focus), and
+// only then asks it to show; the first start has no one to yield to.
 TEST(SingleInstance, ALaterStartHandsOverToTheRunningOne) {
   std::string folder = fresh_folder();
-  InstanceStart first = start_single_instance(folder, 0ms);
+  std::vector<int> yielded_when_shown;
+  std::atomic<int> shown = 0;
+  auto yield = [&] { yielded_when_shown.push_back(shown); };
+  InstanceStart first = start_single_instance(folder, 0ms, yield);
   ASSERT_EQ(first.outcome, Outcome::first);
   ASSERT_TRUE(first.instance);
-  std::atomic<int> shown = 0;
   first.instance->answer_later_starts([&] { ++shown; });
 
   for (int start = 1; start <= 2; ++start) {
-    InstanceStart later = start_single_instance(folder, 5s);
+    InstanceStart later = start_single_instance(folder, 5s, yield);
     EXPECT_EQ(later.outcome, Outcome::handed_over);
     EXPECT_FALSE(later.instance);
     EXPECT_EQ(shown, start);
   }
+  EXPECT_EQ(yielded_when_shown, (std::vector<int>{0, 1}));
 }
 
 TEST(SingleInstance, AnEndingInstanceIsWaitedForWithinABound) {

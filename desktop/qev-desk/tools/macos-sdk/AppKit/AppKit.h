@@ -33,22 +33,30 @@ typedef NSInteger NSModalResponse;
 static const NSModalResponse NSModalResponseOK = 1;
 static const NSModalResponse NSModalResponseCancel = 0;
 
-typedef NS_ENUM(NSInteger, NSApplicationActivationPolicy){
-    NSApplicationActivationPolicyRegular,
-    NSApplicationActivationPolicyAccessory,
-    NSApplicationActivationPolicyProhibited,
+typedef NS_ENUM(NSInteger, NSApplicationActivationPolicy) {
+  NSApplicationActivationPolicyRegular,
+  NSApplicationActivationPolicyAccessory,
+  NSApplicationActivationPolicyProhibited,
 };
 
-typedef NS_ENUM(NSUInteger, NSApplicationTerminateReply){
-    NSTerminateCancel = 0,
-    NSTerminateNow = 1,
-    NSTerminateLater = 2,
+typedef NS_ENUM(NSUInteger, NSApplicationTerminateReply) {
+  NSTerminateCancel = 0,
+  NSTerminateNow = 1,
+  NSTerminateLater = 2,
 };
 
 @interface NSResponder : NSObject
 @end
 
 @protocol NSApplicationDelegate;
+
+// NSRunningApplication
+API_AVAILABLE(macos(10.6))
+@interface NSRunningApplication : NSObject
+@property(readonly) pid_t processIdentifier;
++ (NSArray<NSRunningApplication*>*)runningApplicationsWithBundleIdentifier:
+    (NSString*)bundleIdentifier;
+@end
 
 @interface NSApplication : NSResponder
 @property(class, readonly, strong) __kindof NSApplication* sharedApplication;
@@ -59,6 +67,7 @@ typedef NS_ENUM(NSUInteger, NSApplicationTerminateReply){
 - (BOOL)setActivationPolicy:(NSApplicationActivationPolicy)activationPolicy
     API_AVAILABLE(macos(10.6));
 - (void)activate API_AVAILABLE(macos(14.0));
+- (void)yieldActivationToApplication:(NSRunningApplication*)application API_AVAILABLE(macos(14.0));
 - (void)run;
 - (void)stop:(nullable id)sender;
 - (void)terminate:(nullable id)sender;
@@ -84,11 +93,26 @@ APPKIT_EXTERN NSNotificationName const NSApplicationDidUnhideNotification;
 - (BOOL)applicationShouldHandleReopen:(NSApplication*)sender hasVisibleWindows:(BOOL)flag;
 @end
 
+// NSPrintInfo, NSPrintOperation
+@interface NSPrintInfo : NSObject <NSCopying>
+@property(class, strong) NSPrintInfo* sharedPrintInfo;
+@end
+
+@interface NSPrintOperation : NSObject
+@property BOOL showsPrintPanel;
+@property BOOL showsProgressPanel;
+@property(nullable, readonly, strong) NSView* view;
+- (void)runOperationModalForWindow:(NSWindow*)docWindow
+                          delegate:(nullable id)delegate
+                    didRunSelector:(nullable SEL)didRunSelector
+                       contextInfo:(nullable void*)contextInfo;
+@end
+
 // NSGraphics
-typedef NS_ENUM(NSInteger, NSWindowOrderingMode){
-    NSWindowAbove = 1,
-    NSWindowBelow = -1,
-    NSWindowOut = 0,
+typedef NS_ENUM(NSInteger, NSWindowOrderingMode) {
+  NSWindowAbove = 1,
+  NSWindowBelow = -1,
+  NSWindowOut = 0,
 };
 
 // NSColor
@@ -101,24 +125,24 @@ typedef NS_ENUM(NSInteger, NSWindowOrderingMode){
 @end
 
 // NSEvent
-typedef NS_ENUM(NSUInteger, NSEventType){
-    NSEventTypeLeftMouseDown = 1,
-    NSEventTypeLeftMouseUp = 2,
-    NSEventTypeRightMouseUp = 4,
-    NSEventTypeApplicationDefined = 15,
+typedef NS_ENUM(NSUInteger, NSEventType) {
+  NSEventTypeLeftMouseDown = 1,
+  NSEventTypeLeftMouseUp = 2,
+  NSEventTypeRightMouseUp = 4,
+  NSEventTypeApplicationDefined = 15,
 };
 
-typedef NS_OPTIONS(unsigned long long, NSEventMask){
-    NSEventMaskLeftMouseDown = 1ULL << NSEventTypeLeftMouseDown,
-    NSEventMaskLeftMouseUp = 1ULL << NSEventTypeLeftMouseUp,
-    NSEventMaskRightMouseUp = 1ULL << NSEventTypeRightMouseUp,
+typedef NS_OPTIONS(unsigned long long, NSEventMask) {
+  NSEventMaskLeftMouseDown = 1ULL << NSEventTypeLeftMouseDown,
+  NSEventMaskLeftMouseUp = 1ULL << NSEventTypeLeftMouseUp,
+  NSEventMaskRightMouseUp = 1ULL << NSEventTypeRightMouseUp,
 };
 
-typedef NS_OPTIONS(NSUInteger, NSEventModifierFlags){
-    NSEventModifierFlagShift = 1 << 17,
-    NSEventModifierFlagControl = 1 << 18,
-    NSEventModifierFlagOption = 1 << 19,
-    NSEventModifierFlagCommand = 1 << 20,
+typedef NS_OPTIONS(NSUInteger, NSEventModifierFlags) {
+  NSEventModifierFlagShift = 1 << 17,
+  NSEventModifierFlagControl = 1 << 18,
+  NSEventModifierFlagOption = 1 << 19,
+  NSEventModifierFlagCommand = 1 << 20,
 };
 
 // Function-key Unicode values: key equivalents for keys that type no character.
@@ -176,10 +200,10 @@ enum {
 @end
 
 // NSView
-typedef NS_OPTIONS(NSUInteger, NSAutoresizingMaskOptions){
-    NSViewNotSizable = 0,
-    NSViewWidthSizable = 2,
-    NSViewHeightSizable = 16,
+typedef NS_OPTIONS(NSUInteger, NSAutoresizingMaskOptions) {
+  NSViewNotSizable = 0,
+  NSViewWidthSizable = 2,
+  NSViewHeightSizable = 16,
 };
 
 @interface NSView : NSResponder
@@ -229,41 +253,41 @@ typedef NS_OPTIONS(NSUInteger, NSAutoresizingMaskOptions){
 @end
 
 // NSWindow
-typedef NS_OPTIONS(NSUInteger, NSWindowStyleMask){
-    NSWindowStyleMaskBorderless = 0,
-    NSWindowStyleMaskTitled = 1 << 0,
-    NSWindowStyleMaskClosable = 1 << 1,
-    NSWindowStyleMaskMiniaturizable = 1 << 2,
-    NSWindowStyleMaskResizable = 1 << 3,
-    NSWindowStyleMaskFullSizeContentView API_AVAILABLE(macos(10.10)) = 1 << 15,
+typedef NS_OPTIONS(NSUInteger, NSWindowStyleMask) {
+  NSWindowStyleMaskBorderless = 0,
+  NSWindowStyleMaskTitled = 1 << 0,
+  NSWindowStyleMaskClosable = 1 << 1,
+  NSWindowStyleMaskMiniaturizable = 1 << 2,
+  NSWindowStyleMaskResizable = 1 << 3,
+  NSWindowStyleMaskFullSizeContentView API_AVAILABLE(macos(10.10)) = 1 << 15,
 };
 
-typedef NS_ENUM(NSUInteger, NSBackingStoreType){
-    NSBackingStoreRetained = 0,
-    NSBackingStoreNonretained = 1,
-    NSBackingStoreBuffered = 2,
+typedef NS_ENUM(NSUInteger, NSBackingStoreType) {
+  NSBackingStoreRetained = 0,
+  NSBackingStoreNonretained = 1,
+  NSBackingStoreBuffered = 2,
 };
 
-typedef NS_ENUM(NSInteger, NSWindowTitleVisibility){
-    NSWindowTitleVisible = 0,
-    NSWindowTitleHidden = 1,
+typedef NS_ENUM(NSInteger, NSWindowTitleVisibility) {
+  NSWindowTitleVisible = 0,
+  NSWindowTitleHidden = 1,
 } API_AVAILABLE(macos(10.10));
 
-typedef NS_ENUM(NSUInteger, NSWindowButton){
-    NSWindowCloseButton,
-    NSWindowMiniaturizeButton,
-    NSWindowZoomButton,
+typedef NS_ENUM(NSUInteger, NSWindowButton) {
+  NSWindowCloseButton,
+  NSWindowMiniaturizeButton,
+  NSWindowZoomButton,
 };
 
 typedef NSInteger NSWindowLevel;
 static const NSWindowLevel NSNormalWindowLevel = 0;
 
-typedef NS_ENUM(NSInteger, NSWindowToolbarStyle){
-    NSWindowToolbarStyleAutomatic = 0,
-    NSWindowToolbarStyleExpanded = 1,
-    NSWindowToolbarStylePreference = 2,
-    NSWindowToolbarStyleUnified = 3,
-    NSWindowToolbarStyleUnifiedCompact = 4,
+typedef NS_ENUM(NSInteger, NSWindowToolbarStyle) {
+  NSWindowToolbarStyleAutomatic = 0,
+  NSWindowToolbarStyleExpanded = 1,
+  NSWindowToolbarStylePreference = 2,
+  NSWindowToolbarStyleUnified = 3,
+  NSWindowToolbarStyleUnifiedCompact = 4,
 } API_AVAILABLE(macos(11.0));
 
 // NSToolbar
@@ -405,21 +429,21 @@ static const NSModalResponse NSAlertFirstButtonReturn = 1000;
 @end
 
 // NSVisualEffectView
-typedef NS_ENUM(NSInteger, NSVisualEffectMaterial){
-    NSVisualEffectMaterialAppearanceBased API_DEPRECATED("Choose a semantic material.",
-                                                         macos(10.10, 10.14)) = 0,
-    NSVisualEffectMaterialHUDWindow API_AVAILABLE(macos(10.14)) = 13,
+typedef NS_ENUM(NSInteger, NSVisualEffectMaterial) {
+  NSVisualEffectMaterialAppearanceBased API_DEPRECATED("Choose a semantic material.",
+                                                       macos(10.10, 10.14)) = 0,
+  NSVisualEffectMaterialHUDWindow API_AVAILABLE(macos(10.14)) = 13,
 } API_AVAILABLE(macos(10.10));
 
-typedef NS_ENUM(NSInteger, NSVisualEffectBlendingMode){
-    NSVisualEffectBlendingModeBehindWindow,
-    NSVisualEffectBlendingModeWithinWindow,
+typedef NS_ENUM(NSInteger, NSVisualEffectBlendingMode) {
+  NSVisualEffectBlendingModeBehindWindow,
+  NSVisualEffectBlendingModeWithinWindow,
 } API_AVAILABLE(macos(10.10));
 
-typedef NS_ENUM(NSInteger, NSVisualEffectState){
-    NSVisualEffectStateFollowsWindowActiveState,
-    NSVisualEffectStateActive,
-    NSVisualEffectStateInactive,
+typedef NS_ENUM(NSInteger, NSVisualEffectState) {
+  NSVisualEffectStateFollowsWindowActiveState,
+  NSVisualEffectStateActive,
+  NSVisualEffectStateInactive,
 } API_AVAILABLE(macos(10.10));
 
 API_AVAILABLE(macos(10.10))
@@ -430,9 +454,9 @@ API_AVAILABLE(macos(10.10))
 @end
 
 // NSGlassEffectView
-typedef NS_ENUM(NSInteger, NSGlassEffectViewStyle){
-    NSGlassEffectViewStyleRegular,
-    NSGlassEffectViewStyleClear,
+typedef NS_ENUM(NSInteger, NSGlassEffectViewStyle) {
+  NSGlassEffectViewStyleRegular,
+  NSGlassEffectViewStyleClear,
 } API_AVAILABLE(macos(26.0));
 
 API_AVAILABLE(macos(26.0))
@@ -451,9 +475,9 @@ APPKIT_EXTERN NSColorSpaceName const NSDeviceRGBColorSpace;
 @property(class, readonly, strong) NSColorSpace* sRGBColorSpace API_AVAILABLE(macos(10.5));
 @end
 
-typedef NS_OPTIONS(NSUInteger, NSBitmapFormat){
-    NSBitmapFormatAlphaFirst = 1 << 0,
-    NSBitmapFormatAlphaNonpremultiplied = 1 << 1,
+typedef NS_OPTIONS(NSUInteger, NSBitmapFormat) {
+  NSBitmapFormatAlphaFirst = 1 << 0,
+  NSBitmapFormatAlphaNonpremultiplied = 1 << 1,
 };
 
 @interface NSImageRep : NSObject <NSCopying>

@@ -36,9 +36,9 @@ API_AVAILABLE(macos(11.0))
 @end
 
 // WKUserScript
-typedef NS_ENUM(NSInteger, WKUserScriptInjectionTime){
-    WKUserScriptInjectionTimeAtDocumentStart,
-    WKUserScriptInjectionTimeAtDocumentEnd,
+typedef NS_ENUM(NSInteger, WKUserScriptInjectionTime) {
+  WKUserScriptInjectionTimeAtDocumentStart,
+  WKUserScriptInjectionTimeAtDocumentEnd,
 } API_AVAILABLE(macos(10.10));
 
 API_AVAILABLE(macos(10.10))
@@ -60,8 +60,8 @@ API_AVAILABLE(macos(11.0))
 @protocol WKScriptMessageHandlerWithReply <NSObject>
 - (void)userContentController:(WKUserContentController*)userContentController
       didReceiveScriptMessage:(WKScriptMessage*)message
-                 replyHandler:(void (^)(id _Nullable reply, NSString* _Nullable errorMessage))
-                                  replyHandler;
+                 replyHandler:
+                     (void (^)(id _Nullable reply, NSString* _Nullable errorMessage))replyHandler;
 @end
 
 // WKUserContentController
@@ -70,7 +70,8 @@ API_AVAILABLE(macos(10.10))
 @property(nonatomic, readonly, copy) NSArray<WKUserScript*>* userScripts;
 - (void)addUserScript:(WKUserScript*)userScript;
 - (void)removeAllUserScripts;
-- (void)addScriptMessageHandlerWithReply:(id<WKScriptMessageHandlerWithReply>)scriptMessageHandlerWithReply
+- (void)addScriptMessageHandlerWithReply:
+            (id<WKScriptMessageHandlerWithReply>)scriptMessageHandlerWithReply
                             contentWorld:(WKContentWorld*)contentWorld
                                     name:(NSString*)name API_AVAILABLE(macos(11.0));
 - (void)removeScriptMessageHandlerForName:(NSString*)name
@@ -98,8 +99,7 @@ API_AVAILABLE(macos(10.13))
 WK_EXTERN NSString* const WKWebsiteDataTypeDiskCache API_AVAILABLE(macos(10.11));
 WK_EXTERN NSString* const WKWebsiteDataTypeMemoryCache API_AVAILABLE(macos(10.11));
 WK_EXTERN NSString* const WKWebsiteDataTypeFetchCache API_AVAILABLE(macos(10.13.4));
-WK_EXTERN NSString* const WKWebsiteDataTypeServiceWorkerRegistrations
-    API_AVAILABLE(macos(10.13.4));
+WK_EXTERN NSString* const WKWebsiteDataTypeServiceWorkerRegistrations API_AVAILABLE(macos(10.13.4));
 
 API_AVAILABLE(macos(10.11))
 @interface WKWebsiteDataStore : NSObject
@@ -139,14 +139,14 @@ API_AVAILABLE(macos(10.10))
 @interface WKWindowFeatures : NSObject
 @end
 
-typedef NS_ENUM(NSInteger, WKNavigationActionPolicy){
-    WKNavigationActionPolicyCancel,
-    WKNavigationActionPolicyAllow,
+typedef NS_ENUM(NSInteger, WKNavigationActionPolicy) {
+  WKNavigationActionPolicyCancel,
+  WKNavigationActionPolicyAllow,
 } API_AVAILABLE(macos(10.10));
 
-typedef NS_ENUM(NSInteger, WKNavigationResponsePolicy){
-    WKNavigationResponsePolicyCancel,
-    WKNavigationResponsePolicyAllow,
+typedef NS_ENUM(NSInteger, WKNavigationResponsePolicy) {
+  WKNavigationResponsePolicyCancel,
+  WKNavigationResponsePolicyAllow,
 } API_AVAILABLE(macos(10.10));
 
 // WKNavigationDelegate
@@ -177,6 +177,18 @@ typedef NS_ENUM(NSInteger, WKNavigationResponsePolicy){
 @end
 
 // WKUIDelegate
+typedef NS_ENUM(NSInteger, WKPermissionDecision) {
+  WKPermissionDecisionPrompt,
+  WKPermissionDecisionGrant,
+  WKPermissionDecisionDeny,
+} API_AVAILABLE(macos(12.0));
+
+typedef NS_ENUM(NSInteger, WKMediaCaptureType) {
+  WKMediaCaptureTypeCamera,
+  WKMediaCaptureTypeMicrophone,
+  WKMediaCaptureTypeCameraAndMicrophone,
+} API_AVAILABLE(macos(12.0));
+
 @protocol WKUIDelegate <NSObject>
 @optional
 - (nullable WKWebView*)webView:(WKWebView*)webView
@@ -201,6 +213,12 @@ typedef NS_ENUM(NSInteger, WKNavigationResponsePolicy){
               initiatedByFrame:(WKFrameInfo*)frame
              completionHandler:(void (^)(NSArray<NSURL*>* _Nullable URLs))completionHandler
     API_AVAILABLE(macos(10.12));
+- (void)webView:(WKWebView*)webView
+    requestMediaCapturePermissionForOrigin:(WKSecurityOrigin*)origin
+                          initiatedByFrame:(WKFrameInfo*)frame
+                                      type:(WKMediaCaptureType)type
+                           decisionHandler:(void (^)(WKPermissionDecision decision))decisionHandler
+    API_AVAILABLE(macos(12.0));
 @end
 
 // WKWebView
@@ -212,12 +230,13 @@ API_AVAILABLE(macos(10.10))
 @property(nullable, nonatomic, weak) id<WKNavigationDelegate> navigationDelegate;
 @property(nullable, nonatomic, weak) id<WKUIDelegate> UIDelegate;
 @property(nullable, nonatomic, readonly, copy) NSURL* URL;
-@property(nonatomic, null_resettable, copy) NSColor* underPageBackgroundColor
-    API_AVAILABLE(macos(12.0));
+@property(nonatomic, null_resettable, copy)
+    NSColor* underPageBackgroundColor API_AVAILABLE(macos(12.0));
 - (nullable WKNavigation*)loadRequest:(NSURLRequest*)request;
 - (nullable WKNavigation*)reload;
 - (void)evaluateJavaScript:(NSString*)javaScriptString
-         completionHandler:(void (^_Nullable)(_Nullable id, NSError* _Nullable error))completionHandler;
+         completionHandler:
+             (void (^_Nullable)(_Nullable id, NSError* _Nullable error))completionHandler;
 - (void)evaluateJavaScript:(NSString*)javaScript
                    inFrame:(nullable WKFrameInfo*)frame
             inContentWorld:(WKContentWorld*)contentWorld
@@ -225,6 +244,7 @@ API_AVAILABLE(macos(10.10))
              (void (^_Nullable)(_Nullable id, NSError* _Nullable error))completionHandler
     API_AVAILABLE(macos(11.0));
 @property(nonatomic, getter=isInspectable) BOOL inspectable API_AVAILABLE(macos(13.3));
+- (NSPrintOperation*)printOperationWithPrintInfo:(NSPrintInfo*)printInfo API_AVAILABLE(macos(11.0));
 @end
 
 NS_ASSUME_NONNULL_END
