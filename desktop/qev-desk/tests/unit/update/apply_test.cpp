@@ -214,6 +214,42 @@ TEST(Signature, OnlyANotarizedPackageOfTheRunningTeamsDeveloperIdPasses) {
   }
 }
 
+// The updater's tests stand on the stand-in codesign: it reads a requirement
+// clause by clause, and one it does not know is an error, never a pass.
+TEST(Signature, TheStandInChecksEachClauseAndRefusesUnknownOnes) {
+  ScratchDir scratch;
+  const std::filesystem::path released = scratch / "released/KELVO Desk.app";
+  const std::filesystem::path development = scratch / "development/KELVO Desk.app";
+  for (const auto& package : {released, development}) make_package(package, kIdentifier, "0.1.8");
+  release_sign(released, "ABCDE12345");
+  sign_package(development, apple_development("ABCDE12345"));
+  constexpr int kHolds = 0, kUnknown = 1, kFails = 3;
+  struct Case {
+    std::filesystem::path package;
+    std::string requirement;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {released, "=notarized and certificate leaf[subject.OU] = ABCDE12345", kHolds},
+      {released, "=certificate 1[field.1.2.840.113635.100.6.2.6] exists", kHolds},
+      {released, "=certificate leaf[subject.OU] = \"ABCDE1234\"", kFails},
+      {development, "=anchor apple generic and certificate leaf[subject.OU] = ABCDE12345", kHolds},
+      {development, "=certificate leaf[field.1.2.840.113635.100.6.1.13] /* exists */", kFails},
+      {development, "=notarized", kFails},
+      {released, "=anchor apple generic or notarized", kUnknown},
+      {released, "=identifier \"show.varnel.kelvo-desk\"", kUnknown},
+      {released, "=notarized and", kUnknown},
+      {released, "=notarized /* open", kUnknown},
+      {released, "=", kUnknown},
+  };
+  for (const Case& c : cases) {
+    auto run = qev::proc::run_capture(
+        {standin("codesign"), {"--verify", "-R", c.requirement, c.package.string()}});
+    ASSERT_TRUE(run.ok());
+    EXPECT_EQ(run->status.code, c.status) << c.requirement << "\n" << run->err;
+  }
+}
+
 TEST(Signature, TheTeamComesFromItsOwnLine) {
   EXPECT_EQ(team_in_description("Executable=/a\nTeamIdentifier=AB12CD34EF\nSealed=1\n"),
             "AB12CD34EF");
