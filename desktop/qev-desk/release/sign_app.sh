@@ -7,10 +7,11 @@
 #   sign_app.sh "path/KELVO Desk.app"
 #
 # QEV_SIGN_IDENTITY: the "Developer ID Application: Name (TEAMID)" identity in
-# the keychain. Its team is the one an installed KELVO Desk compares a new
-# package against before it replaces itself. Without it the package is signed
-# ad hoc: it runs on this Mac, but it carries no team, so no installed copy
-# accepts it as an update and Gatekeeper rejects it elsewhere.
+# the keychain. An installed KELVO Desk replaces itself only with a package
+# signed with its own team's Developer ID and notarized, its ticket stapled.
+# Without it the package is signed ad hoc: it runs on this Mac, but it carries
+# no team, so no installed copy accepts it as an update and Gatekeeper rejects
+# it elsewhere.
 # Notarization credentials: see notary.sh.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -77,7 +78,8 @@ if [ -n "$identity" ] && notary_credentials_given; then
 elif notary_credentials_given; then
   echo "sign_app: notarization needs a Developer ID signature; skipped for the ad hoc package." >&2
 else
-  echo "sign_app: no notarization credentials given: the package is not notarized." >&2
+  echo "sign_app: no notarization credentials given: the package is not notarized, so" \
+    "installed copies will refuse it as an update." >&2
 fi
 
 if spctl --assess --type execute --verbose=2 "$app"; then

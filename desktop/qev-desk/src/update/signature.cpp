@@ -18,8 +18,12 @@ constexpr char kNoRunningTeam[] =
     "This copy of KELVO Desk carries no team signature to check the new app against. Refusing "
     "to replace KELVO Desk.";
 
-std::string other_team(const std::string& team) {
-  return "That app is not signed by team " + team + ". Refusing to replace KELVO Desk.";
+constexpr char kNotNotarized[] =
+    "That app is not notarized by Apple. Refusing to replace KELVO Desk.";
+
+std::string not_our_developer_id(const std::string& team) {
+  return "That app is not signed with the Developer ID of team " + team +
+         ". Refusing to replace KELVO Desk.";
 }
 
 std::string tool_failure(const SysError& error) {
@@ -34,6 +38,15 @@ Result<std::optional<std::string>, SysError> team_of(const std::string& package,
   if (!run) return Failure{run.error()};
   if (!run->status.success()) return std::optional<std::string>{};
   return team_in_description(text::lossy_utf8(run->err));
+}
+
+// Whether the package satisfies the requirement text, or a failure to run the tool.
+Result<bool, SysError> satisfies(const std::string& package, const std::string& requirement,
+                                 const Tools& tools) {
+  auto run = proc::run_capture(tool_command(
+      tools.codesign, {"--verify", "--strict", "-R", "=" + requirement, text_argument(package)}));
+  if (!run) return Failure{run.error()};
+  return run->status.success();
 }
 
 }  // namespace
@@ -63,7 +76,10 @@ std::optional<std::string> team_requirement(std::string_view team) {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
   });
   if (!plain) return std::nullopt;
-  return "anchor apple generic and certificate leaf[subject.OU] = \"" + std::string(team) + "\"";
+  return "anchor apple generic and certificate 1[field.1.2.840.113635.100.6.2.6] /* exists */ and "
+         "certificate leaf[field.1.2.840.113635.100.6.1.13] /* exists */ and certificate "
+         "leaf[subject.OU] = \"" +
+         std::string(team) + "\"";
 }
 
 std::optional<std::string> signature_refusal(const std::string& package,
@@ -84,11 +100,15 @@ std::optional<std::string> signature_refusal(const std::string& package,
   auto requirement = team_requirement(*expected);
   if (!requirement) return kNoRunningTeam;
   // The team a package names in its description is only what it says: the
-  // requirement holds only for a certificate Apple issued to the team.
-  auto satisfies = proc::run_capture(tool_command(
-      tools.codesign, {"--verify", "--strict", "-R", "=" + *requirement, text_argument(package)}));
-  if (!satisfies) return tool_failure(satisfies.error());
-  if (!satisfies->status.success()) return other_team(*expected);
+  // requirement holds only for a Developer ID certificate Apple issued to the team.
+  auto signed_by_us = satisfies(package, *requirement, tools);
+  if (!signed_by_us) return tool_failure(signed_by_us.error());
+  if (!*signed_by_us) return not_our_developer_id(*expected);
+  // The release staples Apple's ticket into the package, so this holds
+  // without a network.
+  auto notarized = satisfies(package, "notarized", tools);
+  if (!notarized) return tool_failure(notarized.error());
+  if (!*notarized) return kNotNotarized;
   return std::nullopt;
 }
 

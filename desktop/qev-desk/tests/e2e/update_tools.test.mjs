@@ -57,7 +57,11 @@ function processesMatching(text) {
     .filter((pid) => pid !== process.pid && alive(pid) && cmdline(pid).includes(text));
 }
 
-const sign = (app) => execFileSync(path.join(standIns, "codesign"), ["--force", "--sign", team, app]);
+// Signs as a release is signed: with the team's Developer ID, notarized and stapled.
+function sign(app) {
+  execFileSync(path.join(standIns, "codesign"), ["--force", "--sign", `Developer ID Application: The Varnel Show (${team})`, app]);
+  execFileSync(path.join(standIns, "stapler"), ["staple", app]);
+}
 
 // A disk image for the stand-in hdiutil holding KELVO Desk.app with this
 // application's identifier, over a million bytes, unsigned unless `signed`.

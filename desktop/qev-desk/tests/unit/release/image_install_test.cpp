@@ -1,7 +1,7 @@
 // The release path end to end with the Mac stand-ins: the assembled package,
-// signed, goes into a disk image made by release/make_dmg.sh, a feed written by
-// tools/make_feed names it, and the update job of an installed earlier release
-// replaces itself with it.
+// signed with the team's Developer ID and notarized, goes into a disk image
+// made by release/make_dmg.sh, a feed written by tools/make_feed names it, and
+// the update job of an installed earlier release replaces itself with it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,8 +22,9 @@ using namespace qev::testing;
 
 const fs::path kPackaged = QEV_MAC_APP;
 
-// Every entry below `root` but the stand-in signature's folder: its kind, its
-// executable bit and, for a link, its target. File contents are compared apart.
+// Every entry below `root` but what signing and stapling add (the stand-in
+// signature's folder and the ticket): its kind, its executable bit and, for a
+// link, its target. File contents are compared apart.
 std::map<std::string, std::string> listing(const fs::path& root) {
   std::map<std::string, std::string> entries;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
@@ -33,6 +34,7 @@ std::map<std::string, std::string> listing(const fs::path& root) {
       it.disable_recursion_pending();
       continue;
     }
+    if (relative == "Contents/CodeResources") continue;
     const fs::file_status status = it->symlink_status();
     bool executable = (status.permissions() & fs::perms::owner_exec) != fs::perms::none;
     entries[relative] = fs::is_symlink(status)     ? "link " + fs::read_symlink(it->path()).string()
@@ -85,11 +87,11 @@ TEST(ReleaseImage, TheUpdateJobInstallsThePackagedTreeFromTheImage) {
   fs::remove_all(world.installed());
   copy_package(kPackaged, world.installed());
   set_short_version(world.installed() / "Contents/Info.plist", "0.1.6");
-  sign_package(world.installed(), kTeam);
+  release_sign(world.installed(), kTeam);
 
   fs::path release_app = world.scratch() / "release/KELVO Desk.app";
   copy_package(kPackaged, release_app);
-  sign_package(release_app, kTeam);
+  release_sign(release_app, kTeam);
   fs::path published = world.scratch() / "published";
   proc::Output made = run(
       {"/bin/bash",

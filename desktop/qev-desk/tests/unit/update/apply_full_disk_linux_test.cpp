@@ -40,7 +40,7 @@ TEST(ApplySrcApp, ADiskThatFillsDuringTheCopyLeavesTheInstalledPackageAsItWas) {
   bool ran = on_small_volume(applications, 2 << 20, [&] {
     // The installed package on a volume with room for only part of the new one.
     make_package(world.installed(), kIdentifier, kRunningVersion, 1'000'000);
-    sign_package(world.installed(), kTeam);
+    release_sign(world.installed(), kTeam);
     auto before = tree_of(world.installed());
     EXPECT_EQ(message_of(apply_src_app(picked.string(), world.context().install)), kCopyFailed);
     EXPECT_EQ(tree_of(world.installed()), before);

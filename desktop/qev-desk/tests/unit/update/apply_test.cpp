@@ -24,7 +24,7 @@ TEST(ApplySrcApp, TheInstalledPackageBecomesExactlyTheNewOne) {
   fs::path picked = world.scratch() / "Downloads/KELVO Desk.app";
   make_package(picked, kIdentifier, "0.1.8");
   write_file(picked / "Contents/Resources/added.txt", "only in the new build");
-  sign_package(picked, kTeam);
+  release_sign(picked, kTeam);
   fs::path applications = world.installed().parent_path();
   write_file(applications / ".KELVO Desk.app.staging-0a1b2c3d4e5f/Contents/Info.plist", "left");
 
@@ -38,32 +38,33 @@ TEST(ApplySrcApp, TheInstalledPackageBecomesExactlyTheNewOne) {
 }
 
 // A copy cut short, as a full disk or a signal leaves it: ditto writes the
-// new package, cuts one of its resources short and then ends.
+// new package, spoils part of it and then ends.
 TEST(ApplySrcApp, ACopyCutShortLeavesTheInstalledPackageAsItWas) {
+  const std::string cut = "printf cut > \"$2/Contents/Resources/pad.bin\"\n";
   struct Case {
-    std::string ending;
+    std::string after_copy;
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"kill -TERM $$", kCopyFailed},
-      {"kill -KILL $$", kCopyFailed},
-      {"exit 1", kCopyFailed},
+      {cut + "kill -TERM $$", kCopyFailed},
+      {cut + "kill -KILL $$", kCopyFailed},
+      {cut + "exit 1", kCopyFailed},
       // The copy is checked: a ditto that reports success proves nothing.
-      {"exit 0", kCopyFailed},
+      {cut + "exit 0", kCopyFailed},
+      // The ticket lies outside the seal: the copy's check asks for it too.
+      {"rm \"$2/Contents/CodeResources\"\nexit 0", kCopyFailed},
   };
   for (const Case& c : cases) {
     UpdateWorld world;
     fs::path picked = world.picked_build(200'000);
     auto context = world.context().install;
     context.tools.ditto = (world.tools_folder() / "ditto-cut-short").string();
-    write_script(context.tools.ditto, shell_quote(standin("ditto")) +
-                                          " \"$1\" \"$2\"\nprintf cut > "
-                                          "\"$2/Contents/Resources/pad.bin\"\n" +
-                                          c.ending);
+    write_script(context.tools.ditto,
+                 shell_quote(standin("ditto")) + " \"$1\" \"$2\"\n" + c.after_copy);
     auto before = tree_of(world.installed());
-    EXPECT_EQ(message_of(apply_src_app(picked.string(), context)), c.message) << c.ending;
-    EXPECT_EQ(tree_of(world.installed()), before) << c.ending;
-    EXPECT_EQ(names_in(world.installed().parent_path()), kOnlyTheInstalledPackage) << c.ending;
+    EXPECT_EQ(message_of(apply_src_app(picked.string(), context)), c.message) << c.after_copy;
+    EXPECT_EQ(tree_of(world.installed()), before) << c.after_copy;
+    EXPECT_EQ(names_in(world.installed().parent_path()), kOnlyTheInstalledPackage) << c.after_copy;
   }
 }
 
@@ -154,16 +155,27 @@ TEST(Signature, RunningPackageIsTheAppAroundTheExecutable) {
 }
 
 TEST(Signature, TheTeamBecomesADeveloperIdRequirement) {
-  EXPECT_EQ(team_requirement("QEVTEAM001"),
-            "anchor apple generic and certificate leaf[subject.OU] = \"QEVTEAM001\"");
-  for (const char* team : {"", "qevteam001", "AB\" or anchor apple \"", "AB CD", "AB\nCD"})
+  EXPECT_EQ(team_requirement("ABCDE12345"),
+            "anchor apple generic and certificate 1[field.1.2.840.113635.100.6.2.6] /* exists */ "
+            "and certificate leaf[field.1.2.840.113635.100.6.1.13] /* exists */ and certificate "
+            "leaf[subject.OU] = \"ABCDE12345\"");
+  for (const char* team :
+       {"", "not set", "qevteam001", "AB\" or anchor apple \"", "AB CD", "AB\nCD", "AB*/CD"})
     EXPECT_EQ(team_requirement(team), std::nullopt) << team;
 }
 
 // The team a new package describes is only what it says: it must satisfy the
-// running team's requirement, handed to codesign as requirement text.
-TEST(Signature, TheNewPackageMustSatisfyTheRunningTeamsRequirement) {
+// running team's Developer ID requirement, handed to codesign as requirement
+// text, and then the notarization requirement.
+TEST(Signature, OnlyANotarizedPackageOfTheRunningTeamsDeveloperIdPasses) {
+  constexpr char kRunningTeam[] = "ABCDE12345";
+  const std::string not_ours =
+      "That app is not signed with the Developer ID of team ABCDE12345. Refusing to replace KELVO "
+      "Desk.";
+  const std::string not_notarized =
+      "That app is not notarized by Apple. Refusing to replace KELVO Desk.";
   UpdateWorld world;
+  release_sign(world.installed(), kRunningTeam);
   auto context = world.context().install;
   std::filesystem::path package = world.scratch() / "new/KELVO Desk.app";
   make_package(package, kIdentifier, "0.1.8");
@@ -172,25 +184,69 @@ TEST(Signature, TheNewPackageMustSatisfyTheRunningTeamsRequirement) {
   write_script(context.tools.codesign, "printf '%s|' \"$@\" >> " + shell_quote(calls) +
                                            "\necho >> " + shell_quote(calls) + "\nexec " +
                                            shell_quote(standin("codesign")) + " \"$@\"");
-  std::string asked =
-      "--verify|--strict|-R|=anchor apple generic and certificate "
-      "leaf[subject.OU] = \"QEVTEAM001\"|" +
-      package.string() + "|\n";
+  const std::string asked_developer_id =
+      "--verify|--strict|-R|=" + *team_requirement(kRunningTeam) + "|" + package.string() + "|\n";
+  const std::string asked_notarized = "--verify|--strict|-R|=notarized|" + package.string() + "|\n";
   struct Case {
-    const char* team;
+    std::string name;
+    std::string identity;
+    bool stapled;
     std::optional<std::string> refusal;
   };
-  const Case cases[] = {
-      {kTeam, std::nullopt},
-      {"OTHERTEAM9", "That app is not signed by team QEVTEAM001. Refusing to replace KELVO Desk."},
-      {"-", "That app is not signed by team QEVTEAM001. Refusing to replace KELVO Desk."},
+  const std::vector<Case> cases = {
+      {"Developer ID, notarized", developer_id(kRunningTeam), true, std::nullopt},
+      {"Apple Development of the team", apple_development(kRunningTeam), false, not_ours},
+      {"Developer ID of another team, notarized", developer_id("OTHERTEAM9"), true, not_ours},
+      {"ad hoc", "-", false, not_ours},
+      {"Developer ID, not notarized", developer_id(kRunningTeam), false, not_notarized},
   };
-  for (const auto& c : cases) {
-    sign_package(package, c.team);
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(package / "Contents/CodeResources");
+    sign_package(package, c.identity);
+    if (c.stapled) staple_package(package);
     std::remove(calls.c_str());
-    EXPECT_EQ(signature_refusal(package.string(), context), c.refusal) << c.team;
-    EXPECT_NE(read_file(calls).find(asked), std::string::npos)
-        << c.team << ": " << read_file(calls);
+    EXPECT_EQ(signature_refusal(package.string(), context), c.refusal) << c.name;
+    std::string asked = read_file(calls);
+    EXPECT_NE(asked.find(asked_developer_id), std::string::npos) << c.name << ": " << asked;
+    // Notarization is asked of our Developer ID's packages only.
+    EXPECT_EQ(asked.find(asked_notarized) != std::string::npos, c.refusal != not_ours)
+        << c.name << ": " << asked;
+  }
+}
+
+// The updater's tests stand on the stand-in codesign: it reads a requirement
+// clause by clause, and one it does not know is an error, never a pass.
+TEST(Signature, TheStandInChecksEachClauseAndRefusesUnknownOnes) {
+  ScratchDir scratch;
+  const std::filesystem::path released = scratch / "released/KELVO Desk.app";
+  const std::filesystem::path development = scratch / "development/KELVO Desk.app";
+  for (const auto& package : {released, development}) make_package(package, kIdentifier, "0.1.8");
+  release_sign(released, "ABCDE12345");
+  sign_package(development, apple_development("ABCDE12345"));
+  constexpr int kHolds = 0, kUnknown = 1, kFails = 3;
+  struct Case {
+    std::filesystem::path package;
+    std::string requirement;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {released, "=notarized and certificate leaf[subject.OU] = ABCDE12345", kHolds},
+      {released, "=certificate 1[field.1.2.840.113635.100.6.2.6] exists", kHolds},
+      {released, "=certificate leaf[subject.OU] = \"ABCDE1234\"", kFails},
+      {development, "=anchor apple generic and certificate leaf[subject.OU] = ABCDE12345", kHolds},
+      {development, "=certificate leaf[field.1.2.840.113635.100.6.1.13] /* exists */", kFails},
+      {development, "=notarized", kFails},
+      {released, "=anchor apple generic or notarized", kUnknown},
+      {released, "=identifier \"show.varnel.kelvo-desk\"", kUnknown},
+      {released, "=notarized and", kUnknown},
+      {released, "=notarized /* open", kUnknown},
+      {released, "=", kUnknown},
+  };
+  for (const Case& c : cases) {
+    auto run = qev::proc::run_capture(
+        {standin("codesign"), {"--verify", "-R", c.requirement, c.package.string()}});
+    ASSERT_TRUE(run.ok());
+    EXPECT_EQ(run->status.code, c.status) << c.requirement << "\n" << run->err;
   }
 }
 

@@ -103,7 +103,7 @@ TEST(InstallFromDisk, InstallsThePickedPackage) {
   UpdateWorld world;
   fs::path picked = world.scratch() / "Downloads/KELVO Desk.app";
   make_package(picked, kIdentifier, "0.1.9");
-  sign_package(picked, kTeam);
+  release_sign(picked, kTeam);
   UpdateState state;
   bool shown = false;
   auto answer = install_app_from_disk(state, world.context().install, [&] {
@@ -170,7 +170,7 @@ TEST(InstallFromDisk, RefusalsOfThePackageFailTheJobWithTheSameMessage) {
     fs::create_directories(picked);
     if (!c.identifier.empty()) {
       make_package(picked, c.identifier, "0.1.9");
-      sign_package(picked, kTeam);
+      release_sign(picked, kTeam);
     }
     UpdateState state;
     auto answer = install_app_from_disk(state, world.context().install, [&] {
@@ -211,7 +211,7 @@ TEST(InstallFromDisk, AFeedUpdateStartedWhileThePickerIsOpenKeepsTheJob) {
   world.publish_feed(UpdateWorld::feed_json(kRunningVersion, "https://h/x.dmg"), 500ms);
   fs::path picked = world.scratch() / "Downloads/KELVO Desk.app";
   make_package(picked, kIdentifier, "0.1.9");
-  sign_package(picked, kTeam);
+  release_sign(picked, kTeam);
   auto state = std::make_shared<UpdateState>();
   auto answer = install_app_from_disk(*state, world.context().install, [&] {
     EXPECT_TRUE(start_feed_update(state, world.context()).ok());
@@ -231,7 +231,7 @@ TEST(InstallFromDisk, AFeedUpdateIsRefusedWhileAnInstallCopies) {
   world.publish_feed(UpdateWorld::feed_json("0.1.8", "https://h/x.dmg"));
   fs::path picked = world.scratch() / "Downloads/KELVO Desk.app";
   make_package(picked, kIdentifier, "0.1.9");
-  sign_package(picked, kTeam);
+  release_sign(picked, kTeam);
   auto context = world.context();
   // ditto waits for the go-ahead file, at most ten seconds.
   fs::path go = world.scratch() / "go";

@@ -235,7 +235,7 @@ TEST(FeedUpdate, ThePackageIsFoundWhateverTheListingOrder) {
       fs::path volume = world.new_volume("KELVO Desk");
       if (text_first) write_file(volume / text_file, "text");
       make_package(volume / "KELVO Desk.app", kIdentifier, "0.1.8", 1'000'000);
-      sign_package(volume / "KELVO Desk.app", kTeam);
+      release_sign(volume / "KELVO Desk.app", kTeam);
       if (!text_first) write_file(volume / text_file, "text");
       world.publish_feed(UpdateWorld::feed_json("0.1.8", world.serve_image(volume, "0.1.8")));
       // defaults first gets <volume>/KELVO Desk.app/Contents/Info.plist (then the
@@ -259,34 +259,43 @@ TEST(FeedUpdate, ThePackageIsFoundWhateverTheListingOrder) {
 }
 
 TEST(FeedUpdate, ChecksOnTheImageRefuseAndDetach) {
+  const std::string not_ours =
+      "That app is not signed with the Developer ID of team QEVTEAM001. Refusing to replace KELVO "
+      "Desk.";
   struct Case {
     std::string name;
     std::string package_name;
     std::string identifier;
-    std::string team;  // empty: leave unsigned
+    std::string identity;  // empty: leave unsigned
+    bool stapled;
     std::string error;
   };
   const std::vector<Case> cases = {
-      {"only an upper-case .APP", "KELVO Desk.APP", kIdentifier, kTeam,
+      {"only an upper-case .APP", "KELVO Desk.APP", kIdentifier, developer_id(kTeam), true,
        "No KELVO Desk.app inside the disk image."},
-      {"another identifier", "KELVO Desk.app", "com.example.other", kTeam,
+      {"another identifier", "KELVO Desk.app", "com.example.other", developer_id(kTeam), true,
        "That app is com.example.other, not show.varnel.kelvo-desk. Refusing to replace KELVO "
        "Desk."},
-      {"a look-alike identifier", "KELVO Desk.app", "show.varnel.kelvo-desk.helper", kTeam,
+      {"a look-alike identifier", "KELVO Desk.app", "show.varnel.kelvo-desk.helper",
+       developer_id(kTeam), true,
        "That app is show.varnel.kelvo-desk.helper, not show.varnel.kelvo-desk. Refusing to "
        "replace KELVO Desk."},
-      {"unsigned", "KELVO Desk.app", kIdentifier, "",
+      {"unsigned", "KELVO Desk.app", kIdentifier, "", false,
        "The chosen app’s code signature is not valid. Refusing to replace KELVO Desk."},
-      {"another team", "KELVO Desk.app", kIdentifier, "OTHERTEAM9",
-       "That app is not signed by team QEVTEAM001. Refusing to replace KELVO Desk."},
-      {"signed without a team", "KELVO Desk.app", kIdentifier, "-",
-       "That app is not signed by team QEVTEAM001. Refusing to replace KELVO Desk."},
+      {"another team's Developer ID", "KELVO Desk.app", kIdentifier, developer_id("OTHERTEAM9"),
+       true, not_ours},
+      {"the team's development certificate", "KELVO Desk.app", kIdentifier,
+       apple_development(kTeam), false, not_ours},
+      {"signed ad hoc", "KELVO Desk.app", kIdentifier, "-", false, not_ours},
+      {"the team's Developer ID, not notarized", "KELVO Desk.app", kIdentifier, developer_id(kTeam),
+       false, "That app is not notarized by Apple. Refusing to replace KELVO Desk."},
   };
   for (const auto& c : cases) {
     UpdateWorld world;
     fs::path volume = world.new_volume("KELVO Desk");
     make_package(volume / c.package_name, c.identifier, "0.1.8", 1'000'000);
-    if (!c.team.empty()) sign_package(volume / c.package_name, c.team);
+    if (!c.identity.empty()) sign_package(volume / c.package_name, c.identity);
+    if (c.stapled) staple_package(volume / c.package_name);
     world.publish_feed(UpdateWorld::feed_json("0.1.8", world.serve_image(volume, "0.1.8")));
     auto job = run_recorded(world.context());
     EXPECT_EQ(job.status.error, c.error) << c.name;
@@ -299,7 +308,7 @@ TEST(FeedUpdate, APackageChangedAfterSigningIsRefused) {
   UpdateWorld world;
   fs::path volume = world.new_volume("KELVO Desk");
   make_package(volume / "KELVO Desk.app", kIdentifier, "0.1.8", 1'000'000);
-  sign_package(volume / "KELVO Desk.app", kTeam);
+  release_sign(volume / "KELVO Desk.app", kTeam);
   write_file(volume / "KELVO Desk.app/Contents/MacOS/helper", "injected");
   world.publish_feed(UpdateWorld::feed_json("0.1.8", world.serve_image(volume, "0.1.8")));
   auto job = run_recorded(world.context());

@@ -117,9 +117,27 @@ void make_package(const fs::path& package, std::string_view identifier, std::str
     write_file(package / "Contents/Resources/pad.bin", std::string(pad_bytes, 'p'));
 }
 
-void sign_package(const fs::path& package, std::string_view team) {
-  run_shell(shell_quote(standin("codesign")) + " --force --sign " + shell_quote(team) + " " +
+std::string developer_id(std::string_view team) {
+  return "Developer ID Application: The Varnel Show (" + std::string(team) + ")";
+}
+
+std::string apple_development(std::string_view team) {
+  return "Apple Development: The Varnel Show (" + std::string(team) + ")";
+}
+
+void sign_package(const fs::path& package, std::string_view identity) {
+  run_shell(shell_quote(standin("codesign")) + " --force --sign " + shell_quote(identity) + " " +
             shell_quote(package.string()));
+}
+
+void staple_package(const fs::path& package) {
+  run_shell(shell_quote(standin("stapler")) + " staple " + shell_quote(package.string()) +
+            " > /dev/null");
+}
+
+void release_sign(const fs::path& package, std::string_view team) {
+  sign_package(package, developer_id(team));
+  staple_package(package);
 }
 
 std::string make_image(const fs::path& volume_folder) {

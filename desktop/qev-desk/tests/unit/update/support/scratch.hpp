@@ -55,8 +55,19 @@ std::string shell_quote(std::string_view value);
 void make_package(const std::filesystem::path& package, std::string_view identifier,
                   std::string_view build, std::size_t pad_bytes = 0);
 
-// Signs with the stand-in signature tool; "-" signs without a team.
-void sign_package(const std::filesystem::path& package, std::string_view team);
+// Identities of the stand-in signature tool: a Developer ID Application
+// certificate of `team`, and a development certificate of `team`.
+std::string developer_id(std::string_view team);
+std::string apple_development(std::string_view team);
+
+// Signs with the stand-in signature tool as `identity`; "-" signs ad hoc.
+void sign_package(const std::filesystem::path& package, std::string_view identity);
+
+// Staples the stand-in notary's ticket to a package signed with a Developer ID.
+void staple_package(const std::filesystem::path& package);
+
+// Signs as a release is signed: with the Developer ID of `team`, notarized and stapled.
+void release_sign(const std::filesystem::path& package, std::string_view team);
 
 // A disk image for the stand-in hdiutil: a tar archive of one volume folder.
 std::string make_image(const std::filesystem::path& volume_folder);

@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 
 UpdateWorld::UpdateWorld(const fs::path& base) : scratch_(base), closed_port_(closed_port()) {
   make_package(installed(), kIdentifier, kRunningVersion);
-  sign_package(installed(), kTeam);
+  release_sign(installed(), kTeam);
   write_script(tools_folder() / "hdiutil",
                "QEV_STANDIN_ROOT=" + shell_quote(standin_root().string()) + " exec " +
                    shell_quote(standin("hdiutil")) + " \"$@\"");
@@ -59,7 +59,7 @@ std::string UpdateWorld::publish_build(const std::string& build, const std::stri
                                        const std::string& team) {
   fs::path volume = new_volume("KELVO Desk " + build);
   make_package(volume / "KELVO Desk.app", identifier, build, 1'000'000);
-  sign_package(volume / "KELVO Desk.app", team);
+  release_sign(volume / "KELVO Desk.app", team);
   write_file(volume / "ReadMe.txt", "Drag KELVO Desk to Applications.\n");
   std::string url = serve_image(volume, build);
   publish_feed(feed_json(build, url));
@@ -83,7 +83,7 @@ std::string UpdateWorld::installed_build() const {
 fs::path UpdateWorld::picked_build(std::size_t pad_bytes) const {
   fs::path picked = scratch_ / "Downloads/KELVO Desk.app";
   make_package(picked, kIdentifier, "0.1.8", pad_bytes);
-  sign_package(picked, kTeam);
+  release_sign(picked, kTeam);
   return picked;
 }
 

@@ -50,7 +50,7 @@ class UpdateWorld {
   std::filesystem::path new_volume(const std::string& name);
   // Serves the image of `volume` as KELVO-Desk_{version}_aarch64.dmg; returns its URL.
   std::string serve_image(const std::filesystem::path& volume, const std::string& version);
-  // A volume holding a signed KELVO Desk.app of `build` and a text file, served
+  // A volume holding a release-signed KELVO Desk.app of `build` and a text file, served
   // and named in the feed.
   std::string publish_build(const std::string& build, const std::string& identifier = kIdentifier,
                             const std::string& team = kTeam);
@@ -58,7 +58,7 @@ class UpdateWorld {
   // Images the stand-in hdiutil still holds attached.
   int attached_images() const;
   std::string installed_build() const;
-  // A signed build 0.1.8 in the user's downloads, padded by `pad_bytes`.
+  // A release-signed build 0.1.8 in the user's downloads, padded by `pad_bytes`.
   std::filesystem::path picked_build(std::size_t pad_bytes = 0) const;
   // A download of `version`, or any job's folder, in the temporary folder.
   bool download_left(const std::string& version) const;
