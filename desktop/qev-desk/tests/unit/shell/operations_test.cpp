@@ -211,7 +211,7 @@ TEST_F(ImageOperationsTest, AJobFinishingAfterTheShellHasGoneReachesNothing) {
   auto leaving = std::make_unique<testing::FakeBackend>(config, shell::Handlers{});
   leaving->document_started("page", true);
   auto outlived = std::make_shared<Answers>();
-  model::PageCall call{"http://127.0.0.1:7480", "image.from_bytes", png_bytes(2048, 2048), "page",
+  model::PageCall call{"http://127.0.0.1:7480", "image.from_bytes", png_bytes(1024, 1024), "page",
                        true};
   shell::run_operation(*leaving, call, outlived);
   leaving.reset();
