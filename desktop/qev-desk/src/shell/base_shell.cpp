@@ -168,7 +168,7 @@ void BaseShell::emit_to_pages(ListenerKind kind, std::string_view event,
   if (!window_open_) return;
   for (const EventAudience& audience : session_.listeners().audience(kind, event))
     if (session_.is_top(audience.document))
-      evaluate_in_bridge_now(event_delivery_script(audience, event, payload_json));
+      deliver_event_now(event_delivery(audience, event, payload_json));
 }
 
 void BaseShell::application_event(std::string_view event, std::string_view payload_json) {

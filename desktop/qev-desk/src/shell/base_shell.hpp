@@ -167,8 +167,9 @@ class BaseShell : public Shell {
   // Engine and window primitives, main thread only, called only while the
   // main window exists.
   virtual void evaluate_now(const std::string& script) = 0;
-  // Runs a script in the bridge world of the top frame (see page_bridge.hpp).
-  virtual void evaluate_in_bridge_now(const std::string& script) = 0;
+  // Calls kEventDeliveryFunction with the delivery's arguments in the bridge
+  // world of the top frame (see page_bridge.hpp).
+  virtual void deliver_event_now(const EventDelivery& delivery) = 0;
   virtual void load_now(const std::string& url) = 0;
   // Loads the page showing now again, as the engine holds its address.
   virtual void reload_now() = 0;

@@ -453,6 +453,13 @@ void probe_webkit(QEVProbeDelegates* delegates, NSURL* url) {
            (void)result, (void)error;
          }];
   [view evaluateJavaScript:@"" inFrame:nil inContentWorld:world completionHandler:nil];
+  [view callAsyncJavaScript:@"return detail;"
+                  arguments:@{@"detail" : @""}
+                    inFrame:nil
+             inContentWorld:world
+          completionHandler:^(id _Nullable result, NSError* _Nullable error) {
+            (void)result, (void)error;
+          }];
   view.inspectable = !view.isInspectable;
   NSPrintOperation* printing = [view printOperationWithPrintInfo:[NSPrintInfo sharedPrintInfo]];
   printing.showsPrintPanel = !printing.showsProgressPanel;

@@ -349,11 +349,15 @@ void CocoaShell::evaluate_now(const std::string& script) {
   [view_ evaluateJavaScript:to_ns(script) completionHandler:nil];
 }
 
-void CocoaShell::evaluate_in_bridge_now(const std::string& script) {
-  [view_ evaluateJavaScript:to_ns(script)
-                    inFrame:nil
-             inContentWorld:[WKContentWorld worldWithName:to_ns(kBridgeWorld)]
-          completionHandler:nil];
+void CocoaShell::deliver_event_now(const EventDelivery& delivery) {
+  [view_ callAsyncJavaScript:to_ns(kEventDeliveryFunction)
+                   arguments:@{
+                     @"document" : to_ns(delivery.document),
+                     @"detail" : to_ns(delivery.detail)
+                   }
+                     inFrame:nil
+              inContentWorld:[WKContentWorld worldWithName:to_ns(kBridgeWorld)]
+           completionHandler:nil];
 }
 
 void CocoaShell::load_now(const std::string& url) {

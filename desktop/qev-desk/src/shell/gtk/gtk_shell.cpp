@@ -287,9 +287,18 @@ void GtkShell::evaluate_now(const std::string& script) {
                                       nullptr);
 }
 
-void GtkShell::evaluate_in_bridge_now(const std::string& script) {
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, std::string(kBridgeWorld).c_str(),
-                                      nullptr, nullptr, nullptr, nullptr);
+void GtkShell::deliver_event_now(const EventDelivery& delivery) {
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert(&arguments, "document", "s", delivery.document.c_str());
+  g_variant_dict_insert(&arguments, "detail", "s", delivery.detail.c_str());
+  // The engine borrows the arguments and leaves a floating reference as it
+  // found it: taken here and dropped after the call, or every event leaks it.
+  GVariant* values = g_variant_ref_sink(g_variant_dict_end(&arguments));
+  webkit_web_view_call_async_javascript_function(view_, kEventDeliveryFunction, -1, values,
+                                                 std::string(kBridgeWorld).c_str(), nullptr,
+                                                 nullptr, nullptr, nullptr);
+  g_variant_unref(values);
 }
 
 void GtkShell::load_now(const std::string& url) {

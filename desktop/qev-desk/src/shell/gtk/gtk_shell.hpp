@@ -100,7 +100,7 @@ class GtkShell final : public BaseShell {
 
  private:
   void evaluate_now(const std::string& script) override;
-  void evaluate_in_bridge_now(const std::string& script) override;
+  void deliver_event_now(const EventDelivery& delivery) override;
   void load_now(const std::string& url) override;
   void reload_now() override;
   void set_document_end_scripts(const std::vector<std::string>& sources) override;

@@ -7,18 +7,11 @@
 
 namespace qev::shell {
 
-std::string event_delivery_script(const EventAudience& audience, std::string_view event,
-                                  std::string_view payload_json) {
-  // The detail travels as one JSON text inside a JSON string literal: nothing
-  // in it is ever read as script.
-  std::string detail = "{\"handlers\":" + json_text(nlohmann::json(audience.handlers)) +
-                       ",\"event\":" + json_string(event) +
-                       ",\"payload\":" + std::string(payload_json) + "}";
-  auto literal = [](const std::string& text) {
-    return json_text(nlohmann::json(text), NonAscii::escaped);
-  };
-  return "window.__qevDeliver && window.__qevDeliver(" + literal(audience.document) + "," +
-         literal(detail) + ")";
+EventDelivery event_delivery(const EventAudience& audience, std::string_view event,
+                             std::string_view payload_json) {
+  return {audience.document, "{\"handlers\":" + json_text(nlohmann::json(audience.handlers)) +
+                                 ",\"event\":" + json_string(event) +
+                                 ",\"payload\":" + std::string(payload_json) + "}"};
 }
 
 void check_event_name(std::string_view event) {

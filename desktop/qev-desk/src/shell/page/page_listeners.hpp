@@ -50,11 +50,21 @@ class PageListeners {
   ListenerId next_ = 1;
 };
 
-// The script, run in the bridge world of the window's top frame, that hands one
-// event to the listeners of one document; a document that has gone meanwhile
-// gets nothing. `payload_json` must be JSON text.
-std::string event_delivery_script(const EventAudience& audience, std::string_view event,
-                                  std::string_view payload_json);
+// One event for the listeners of one document: the arguments of
+// kEventDeliveryFunction. `detail` is JSON text, handed over as a string.
+struct EventDelivery {
+  std::string document;
+  std::string detail;
+};
+EventDelivery event_delivery(const EventAudience& audience, std::string_view event,
+                             std::string_view payload_json);
+
+// The body every event runs with, in the bridge world of the window's top
+// frame, with `document` and `detail` as its arguments: the same source each
+// time, so that the engine keeps one script, not one per event. A document
+// that has gone meanwhile gets nothing.
+inline constexpr char kEventDeliveryFunction[] =
+    "if (window.__qevDeliver) window.__qevDeliver(document, detail);";
 
 // Event names: letters, digits and "-", "/", ":", "_", "."; nothing else, so
 // that a name is safe anywhere it shows. OperationError otherwise.

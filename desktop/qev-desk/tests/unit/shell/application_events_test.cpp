@@ -41,10 +41,8 @@ TEST_F(ApplicationEventsTest, AnEventReachesTheHandlersListeningInTheTopDocument
   listen("page", "theme", 9);
   backend.application_event("focus");
   backend.application_event("blur");  // nobody listens
-  EXPECT_THAT(
-      backend.bridge_scripts(),
-      ElementsAre(
-          R"js(window.__qevDeliver && window.__qevDeliver("page","{\"handlers\":[7,8],\"event\":\"focus\",\"payload\":null}"))js"));
+  EXPECT_THAT(backend.events(),
+              ElementsAre(R"(page {"handlers":[7,8],"event":"focus","payload":null})"));
 }
 
 TEST_F(ApplicationEventsTest, AFramesDocumentCannotListenAndAnEndedOneHearsNothingMore) {
@@ -54,12 +52,12 @@ TEST_F(ApplicationEventsTest, AFramesDocumentCannotListenAndAnEndedOneHearsNothi
   listen("page", "focus", 2);
   backend.document_started("next page", true);  // a navigation ends "page"
   backend.application_event("focus");
-  EXPECT_THAT(backend.bridge_scripts(), IsEmpty());
+  EXPECT_THAT(backend.events(), IsEmpty());
 
   listen("next page", "focus", 3);
   backend.main_window_destroyed([] {});
   backend.application_event("focus");
-  EXPECT_THAT(backend.bridge_scripts(), IsEmpty());
+  EXPECT_THAT(backend.events(), IsEmpty());
 }
 
 TEST_F(ApplicationEventsTest, VisibilityIsToldOnlyWhenItChanges) {
@@ -67,8 +65,8 @@ TEST_F(ApplicationEventsTest, VisibilityIsToldOnlyWhenItChanges) {
   listen("page", "hidden", 2);
   for (bool shown : {true, true, false, false, true}) backend.visibility_seen(shown);
   std::vector<std::string> events;
-  for (const std::string& script : backend.bridge_scripts())
-    events.push_back(script.find(R"(\"shown\")") != std::string::npos ? "shown" : "hidden");
+  for (const std::string& script : backend.events())
+    events.push_back(script.find(R"("shown")") != std::string::npos ? "shown" : "hidden");
   EXPECT_THAT(events, ElementsAre("shown", "hidden", "shown"));
 }
 
@@ -78,11 +76,9 @@ TEST_F(ApplicationEventsTest, ThemeIsToldOnlyWhenItChangesWithTheNewOne) {
   listen("page", "theme", 4);
   for (Theme theme : {Theme::light, Theme::light, Theme::dark, Theme::dark, Theme::light})
     backend.theme_seen(theme);
-  EXPECT_THAT(
-      backend.bridge_scripts(),
-      ElementsAre(
-          R"js(window.__qevDeliver && window.__qevDeliver("page","{\"handlers\":[4],\"event\":\"theme\",\"payload\":\"dark\"}"))js",
-          R"js(window.__qevDeliver && window.__qevDeliver("page","{\"handlers\":[4],\"event\":\"theme\",\"payload\":\"light\"}"))js"));
+  EXPECT_THAT(backend.events(),
+              ElementsAre(R"(page {"handlers":[4],"event":"theme","payload":"dark"})",
+                          R"(page {"handlers":[4],"event":"theme","payload":"light"})"));
 }
 
 }  // namespace

@@ -308,7 +308,7 @@ TEST_F(PageMenusTest, ClicksReachThePageAndToggleCheckItems) {
   backend.menus().chosen(open.get<std::uint32_t>());
   backend.menus().chosen(wrap.get<std::uint32_t>());
   auto delivery = [](const json& payload) {
-    return "bridge " + shell::event_delivery_script({"page", {7}}, "menu", payload.dump());
+    return R"(event page {"handlers":[7],"event":"menu","payload":)" + payload.dump() + "}";
   };
   EXPECT_THAT(backend.log, Contains(delivery({{"id", "open"}, {"rid", open}})));
   EXPECT_THAT(backend.log, Contains(delivery({{"id", "wrap"}, {"rid", wrap}})));

@@ -200,14 +200,15 @@ TEST_F(PageEventsTest, AnEmittedEventReachesTheTopDocumentsListenersOnly) {
                           "\"/\", \":\", \"_\" or \".\"",
                           "null", "null", "null", "null"));
   EXPECT_THAT(
-      backend.bridge_scripts(),
+      backend.events(),
       ElementsAre(
-          R"(window.__qevDeliver && window.__qevDeliver("top","{\"handlers\":[7,8],\"event\":\"cue/next\",\"payload\":{\"take\":\"</script>\u2028\"}}"))",
-          R"(window.__qevDeliver && window.__qevDeliver("top","{\"handlers\":[8],\"event\":\"cue/next\",\"payload\":null}"))"));
+          "top "
+          "{\"handlers\":[7,8],\"event\":\"cue/next\",\"payload\":{\"take\":\"</script>\u2028\"}}",
+          R"(top {"handlers":[8],"event":"cue/next","payload":null})"));
 
   backend.document_started("next", true);
   run("top", true, "event.emit", R"({"event":"cue/next"})");
-  EXPECT_EQ(backend.bridge_scripts().size(), 2u) << "the old page's listeners went with it";
+  EXPECT_EQ(backend.events().size(), 2u) << "the old page's listeners went with it";
   run("top", true, "event.listen", R"({"event":"cue/next","handler":7})");
   EXPECT_EQ(answers->got.back(),
             "refused: Listeners can only be added by the window's top document, not a frame");
@@ -225,11 +226,9 @@ TEST_F(PageEventsTest, ApplicationEventsReachTheirListenersAndQuitIsSentOnTheWay
   EXPECT_THAT(answers->got.back(),
               "refused: Unknown application event: expected focus, blur, shown, hidden, theme or "
               "quit");
-  EXPECT_THAT(
-      backend.bridge_scripts(),
-      ElementsAre(
-          R"(window.__qevDeliver && window.__qevDeliver("top","{\"handlers\":[3],\"event\":\"theme\",\"payload\":\"dark\"}"))",
-          R"(window.__qevDeliver && window.__qevDeliver("top","{\"handlers\":[4],\"event\":\"quit\",\"payload\":null}"))"));
+  EXPECT_THAT(backend.events(),
+              ElementsAre(R"(top {"handlers":[3],"event":"theme","payload":"dark"})",
+                          R"(top {"handlers":[4],"event":"quit","payload":null})"));
 }
 
 TEST_F(PageEventsTest, PathOperationsAnswerFromTheText) {

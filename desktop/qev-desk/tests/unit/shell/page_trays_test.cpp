@@ -256,16 +256,11 @@ TEST_F(TrayOperationsTest, ClicksReachThePageAsTrayEvents) {
   backend.log.clear();
   trays.icons[0]->click(shell::TrayButton::right);
   trays.icons[0]->click(shell::TrayButton::left);
-  shell::EventAudience audience{"page", {9}};
-  EXPECT_THAT(backend.log,
-              ElementsAre("bridge " + shell::event_delivery_script(audience, "tray",
-                                                                   R"({"id":"status","rid":)" +
-                                                                       std::to_string(rid) +
-                                                                       R"(,"button":"right"})"),
-                          "bridge " + shell::event_delivery_script(audience, "tray",
-                                                                   R"({"id":"status","rid":)" +
-                                                                       std::to_string(rid) +
-                                                                       R"(,"button":"left"})")));
+  auto click = [&](std::string_view button) {
+    return R"(event page {"handlers":[9],"event":"tray","payload":{"id":"status","rid":)" +
+           std::to_string(rid) + R"(,"button":")" + std::string(button) + R"("}})";
+  };
+  EXPECT_THAT(backend.log, ElementsAre(click("right"), click("left")));
 }
 
 TEST_F(TrayOperationsTest, WithoutAPlaceForIconsThePageStillKeepsItsTrays) {

@@ -153,12 +153,12 @@ class FakeBackend : public shell::BaseShell {
   static inline int drains_scheduled = 0;
 
   void drain() { shell::MainQueue::drain(&queue()); }
-  // What was evaluated in the bridge world: one event delivery each.
-  std::vector<std::string> bridge_scripts() const {
-    std::vector<std::string> scripts;
+  // The events delivered to the pages, each as "<document> <detail>".
+  std::vector<std::string> events() const {
+    std::vector<std::string> delivered;
     for (const auto& line : log)
-      if (line.starts_with("bridge ")) scripts.push_back(line.substr(7));
-    return scripts;
+      if (line.starts_with("event ")) delivered.push_back(line.substr(6));
+    return delivered;
   }
 
   void move_window(std::string_view, int, int) override {}
@@ -188,8 +188,8 @@ class FakeBackend : public shell::BaseShell {
  private:
   static void count_drain(shell::MainQueue&) { ++drains_scheduled; }
   void evaluate_now(const std::string& script) override { log.push_back("eval " + script); }
-  void evaluate_in_bridge_now(const std::string& script) override {
-    log.push_back("bridge " + script);
+  void deliver_event_now(const shell::EventDelivery& delivery) override {
+    log.push_back("event " + delivery.document + " " + delivery.detail);
   }
   void load_now(const std::string& url) override { log.push_back("load " + url); }
   void reload_now() override { log.push_back("reload"); }

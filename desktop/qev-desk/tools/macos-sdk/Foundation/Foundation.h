@@ -12,7 +12,7 @@
 #define NS_ASSUME_NONNULL_END _Pragma("clang assume_nonnull end")
 #define __NS_ENUM_ATTRIBUTES __attribute__((enum_extensibility(open)))
 #define __NS_ANON_ENUM(_type) enum __NS_ENUM_ATTRIBUTES : _type
-#define __NS_NAMED_ENUM(_type, _name) \
+#define __NS_NAMED_ENUM(_type, _name)                    \
   typedef enum __NS_ENUM_ATTRIBUTES _name : _type _name; \
   enum __NS_ENUM_ATTRIBUTES _name : _type
 #define __NS_ENUM_GET(_1, _2, NAME, ...) NAME
@@ -84,8 +84,7 @@ NS_ENUM(NSStringEncoding){
 // NSArray
 @interface NSArray<__covariant ObjectType> : NSObject <NSCopying, NSMutableCopying>
 @property(readonly) NSUInteger count;
-+ (instancetype)arrayWithObjects:(const ObjectType _Nonnull[_Nonnull])objects
-                           count:(NSUInteger)cnt;
++ (instancetype)arrayWithObjects:(const ObjectType _Nonnull[_Nonnull])objects count:(NSUInteger)cnt;
 @property(nullable, nonatomic, readonly) ObjectType firstObject API_AVAILABLE(macos(10.6));
 - (ObjectType)objectAtIndexedSubscript:(NSUInteger)idx API_AVAILABLE(macos(10.8));
 @end
@@ -104,6 +103,9 @@ NS_ENUM(NSStringEncoding){
 @interface NSDictionary<__covariant KeyType, __covariant ObjectType>
     : NSObject <NSCopying, NSMutableCopying>
 + (instancetype)dictionary;
++ (instancetype)dictionaryWithObjects:(const ObjectType _Nonnull[_Nullable])objects
+                              forKeys:(const KeyType<NSCopying> _Nonnull[_Nullable])keys
+                                count:(NSUInteger)cnt;
 @end
 
 @interface NSMutableDictionary<KeyType, ObjectType> : NSDictionary <KeyType, ObjectType>
@@ -208,11 +210,11 @@ API_AVAILABLE(macos(10.2))
 @interface NSURLCredential : NSObject <NSCopying>
 @end
 
-typedef NS_ENUM(NSInteger, NSURLSessionAuthChallengeDisposition){
-    NSURLSessionAuthChallengeUseCredential = 0,
-    NSURLSessionAuthChallengePerformDefaultHandling = 1,
-    NSURLSessionAuthChallengeCancelAuthenticationChallenge = 2,
-    NSURLSessionAuthChallengeRejectProtectionSpace = 3,
+typedef NS_ENUM(NSInteger, NSURLSessionAuthChallengeDisposition) {
+  NSURLSessionAuthChallengeUseCredential = 0,
+  NSURLSessionAuthChallengePerformDefaultHandling = 1,
+  NSURLSessionAuthChallengeCancelAuthenticationChallenge = 2,
+  NSURLSessionAuthChallengeRejectProtectionSpace = 3,
 } API_AVAILABLE(macos(10.9));
 
 NS_ASSUME_NONNULL_END

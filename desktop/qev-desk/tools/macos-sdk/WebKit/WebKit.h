@@ -245,6 +245,13 @@ API_AVAILABLE(macos(10.10))
     API_AVAILABLE(macos(11.0));
 @property(nonatomic, getter=isInspectable) BOOL inspectable API_AVAILABLE(macos(13.3));
 - (NSPrintOperation*)printOperationWithPrintInfo:(NSPrintInfo*)printInfo API_AVAILABLE(macos(11.0));
+- (void)callAsyncJavaScript:(NSString*)functionBody
+                  arguments:(nullable NSDictionary<NSString*, id>*)arguments
+                    inFrame:(nullable WKFrameInfo*)frame
+             inContentWorld:(WKContentWorld*)contentWorld
+          completionHandler:
+              (void (^_Nullable)(_Nullable id, NSError* _Nullable error))completionHandler
+    API_AVAILABLE(macos(11.0));
 @end
 
 NS_ASSUME_NONNULL_END
