@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Start-up time and memory of KELVO Desk against surf (a minimal WebKitGTK
 # browser) showing the same boot page, side by side in one run under Xvfb.
-# Time: process start until the page's brand mark is on screen. Memory: RSS of
-# the program and its web-engine processes one second after that.
+# Time: process start until the page's brand mark is on screen. Memory: PSS of
+# the program's whole process tree (its web-engine processes included) one
+# second after that, as bench/footprint.sh samples it.
 #   bench/boot_bench.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,7 +35,7 @@ page="file://$PWD/desktop/qev-desk/boot/index.html"
 measure() { # prints "ms kib"; a start the probe cannot see ends the bench
   local shown
   shown=$(xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" --settle-ms 1000 -- "$@" \
-    2>"$work/probe.log" | sed -n 's/^loaded_ms=\([0-9]*\) rss_kib=\([0-9]*\).*/\1 \2/p')
+    2>"$work/probe.log" | sed -n 's/^loaded_ms=\([0-9]*\) rss_kib=[0-9]* pss_kib=\([0-9]*\).*/\1 \2/p')
   if [ -z "$shown" ]; then
     echo "boot_bench: $1 did not show the boot page:" >&2
     cat "$work/probe.log" >&2
@@ -56,7 +57,7 @@ def median(i): return statistics.median(r[i] for r in rows)
 time_ratios = [r[0] / r[1] for r in rows]
 mem_ratios = [r[2] / r[3] for r in rows]
 print(f"median start-up: app {median(0):.0f} ms, surf {median(1):.0f} ms, "
-      f"ratio {statistics.median(time_ratios):.2f} (target <= 1.10)")
-print(f"median memory: app {median(2)/1024:.0f} MiB, surf {median(3)/1024:.0f} MiB, "
-      f"ratio {statistics.median(mem_ratios):.2f} (target <= 1.10)")
+      f"ratio {statistics.median(time_ratios):.2f} (target <= 0.85)")
+print(f"median PSS: app {median(2)/1024:.0f} MiB, surf {median(3)/1024:.0f} MiB, "
+      f"ratio {statistics.median(mem_ratios):.2f} (target <= 0.75)")
 PY

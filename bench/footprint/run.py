@@ -28,6 +28,8 @@ import time
 
 HERE = pathlib.Path(__file__).resolve().parent
 REPO = HERE.parent.parent
+sys.path.insert(0, str(HERE.parent / "support"))
+from proc_tree import process_name, start_display, stop, tree, tree_memory  # noqa: E402
 PAGE = (HERE / "desk.html").read_bytes()
 WIDTH, HEIGHT = 1440, 900
 DETAIL = os.environ.get("FOOTPRINT_DETAIL") == "1"
@@ -74,47 +76,14 @@ class DeskHandler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-def children_map():
-    kids = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                ppid = int(stat_fields(int(entry))[1])
-            except (OSError, IndexError, ValueError):
-                continue
-            kids.setdefault(ppid, []).append(int(entry))
-    return kids
 
 
-def stat_fields(pid):
-    text = pathlib.Path(f"/proc/{pid}/stat").read_text()
-    return text[text.rindex(")") + 2:].split()  # fields from "state" on
 
 
-def tree(root):
-    kids = children_map()
-    pids, todo = [], [root]
-    while todo:
-        pid = todo.pop()
-        pids.append(pid)
-        todo.extend(kids.get(pid, []))
-    return pids
 
 
-def process_name(pid):
-    try:
-        return os.path.basename(os.readlink(f"/proc/{pid}/exe"))
-    except OSError:
-        return pathlib.Path(f"/proc/{pid}/comm").read_text().strip()
 
 
-def memory(pid):
-    """kiB figures of smaps_rollup: Rss, Pss and its anonymous/file/shmem parts."""
-    fields = {}
-    for line in pathlib.Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines()[1:]:
-        key, value = line.split(":", 1)
-        fields[key] = int(value.split()[0])
-    return {k: fields.get(k, 0) for k in ("Rss", "Pss", "Pss_Anon", "Pss_File", "Pss_Shmem")}
 
 
 def thread_labels(pids):
@@ -155,18 +124,6 @@ def sleep_until(moment):
     time.sleep(max(0.0, moment - time.monotonic()))
 
 
-def stop(process):
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(5)
-        except subprocess.TimeoutExpired:
-            pass
-    try:
-        os.killpg(process.pid, signal.SIGKILL)
-    except ProcessLookupError:
-        pass
-    process.wait()
 
 
 def start_kelvo(app, env, base):
@@ -203,12 +160,7 @@ def measure(name, start, server, env):
         try:
             loaded = server.wait_load(60)
             sleep_until(loaded + 1)
-            procs = {}
-            for pid in tree(process.pid):
-                try:
-                    procs[pid] = (process_name(pid), memory(pid))
-                except OSError:
-                    continue
+            procs = tree_memory(process.pid)
             sleep_until(loaded + IDLE_FROM)
             idle = cpu_window(tree(process.pid), IDLE_SECONDS)
             sleep_until(loaded + SETTLED_FROM)
@@ -217,11 +169,11 @@ def measure(name, start, server, env):
             stop(process)
     idle_ms = sum(idle.values()) * 10 / IDLE_SECONDS
     settled_ms = sum(settled.values()) * 10 / SETTLED_SECONDS
-    total = {k: sum(m[k] for _, m in procs.values()) for k in ("Pss", "Rss")}
+    total = {k: sum(m[k] for _, m in procs) for k in ("Pss", "Rss")}
     parts = ", ".join(f"{n} {m['Pss'] / 1024:.0f}/{m['Rss'] / 1024:.0f}"
                       f" (anon {m['Pss_Anon'] / 1024:.0f}, file {m['Pss_File'] / 1024:.0f},"
                       f" shmem {m['Pss_Shmem'] / 1024:.0f})"
-                      for n, m in sorted(procs.values(), key=lambda p: -p[1]["Pss"]))
+                      for n, m in sorted(procs, key=lambda p: -p[1]["Pss"]))
     print(f"  {name:6} PSS {total['Pss'] / 1024:6.1f} MiB  RSS {total['Rss'] / 1024:6.1f} MiB"
           f"  CPU per 10 s: idle {idle_ms:5.1f} ms, settled {settled_ms:5.1f} ms"
           f"   PSS/RSS MiB: {parts}", flush=True)
@@ -232,19 +184,6 @@ def measure(name, start, server, env):
     return total["Pss"], idle_ms, settled_ms
 
 
-def start_display():
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                             "1600x1000x24", "-nolisten", "tcp"], pass_fds=(write_end,),
-                            start_new_session=True, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        number = pipe.readline().strip()
-    if not number:
-        stop(xvfb)
-        raise RuntimeError("Xvfb did not start")
-    return xvfb, f":{number}"
 
 
 def main():

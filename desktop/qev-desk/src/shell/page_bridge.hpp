@@ -17,6 +17,9 @@ inline constexpr std::string_view kBridgeHandler = "qev";
 // the call. The node reaches the relay once, at document start, as the
 // relatedTarget of a window event (nodes cross script worlds, objects in event
 // details do not); the relay cancels that event to say it holds the node.
+// A call crosses as "<id> <name length> <name><arguments' JSON>" and its
+// answer as "<id> <answer>": plain text read by position, no JSON wrapped
+// around JSON on the way.
 
 // The shell's page-side interface, in every page's own world: window.qev with
 // invoke(name, args) → Promise, the dialog helpers, and listeners for page and
@@ -27,14 +30,13 @@ if (window.qev) return;
 var pending = {}, next = 1, connected = false;
 var port = document.createElement("qev-port");
 port.addEventListener("qev-answer", function (event) {
-  var message;
-  try { message = JSON.parse(event.detail); } catch (error) { return; }
-  var call = message && pending[message.id];
-  if (!call || typeof message.answer !== "string") return;
-  delete pending[message.id];
-  var value = null;
-  try { value = JSON.parse(message.answer.slice(1)); } catch (error) { value = message.answer.slice(1); }
-  if (message.answer.charAt(0) === "1") call.resolve(value); else call.reject(value);
+  var detail = String(event.detail), space = detail.indexOf(" ");
+  var id = detail.slice(0, space), call = space > 0 && pending[id];
+  if (!call) return;
+  delete pending[id];
+  var body = detail.slice(space + 2), value = null;
+  try { value = JSON.parse(body); } catch (error) { value = body; }
+  if (detail.charAt(space + 1) === "1") call.resolve(value); else call.reject(value);
 });
 function connect() {
   if (connected) return;
@@ -50,8 +52,9 @@ function invoke(name, args) {
     catch (error) { reject("Invalid call: arguments are not JSON"); return; }
     var id = next++;
     pending[id] = {resolve: resolve, reject: reject};
+    name = String(name);
     var call = new CustomEvent("qev-invoke", {cancelable: true,
-      detail: JSON.stringify({id: id, name: String(name), args: body === undefined ? "{}" : body})});
+      detail: id + " " + name.length + " " + name + (body === undefined ? "{}" : body)});
     if (port.dispatchEvent(call)) {
       delete pending[id];
       reject("The desktop channel is not available in this page.");
@@ -151,16 +154,21 @@ window.addEventListener("qev-connect", function (event) {
 });
 window.dispatchEvent(new Event("qev-relay"));
 function relay(event) {
-  var call;
-  try { call = JSON.parse(event.detail); } catch (error) { return; }
-  if (!call || typeof call.id !== "number" || typeof call.name !== "string") return;
+  var detail = event.detail;
+  if (typeof detail !== "string") return;
+  var idEnd = detail.indexOf(" "), lengthEnd = detail.indexOf(" ", idEnd + 1);
+  var id = detail.slice(0, idEnd), nameLength = Number(detail.slice(idEnd + 1, lengthEnd));
+  if (idEnd < 1 || lengthEnd < 0 || !(nameLength >= 0) || nameLength % 1 !== 0) return;
+  var nameEnd = lengthEnd + 1 + nameLength;
+  if (nameEnd > detail.length) return;
   event.preventDefault();
   var from = port;
   function answer(text) {
-    from.dispatchEvent(new CustomEvent("qev-answer", {detail: JSON.stringify({id: call.id, answer: text})}));
+    from.dispatchEvent(new CustomEvent("qev-answer", {detail: id + " " + text}));
   }
   var activation = navigator.userActivation;
-  post({name: call.name, args: String(call.args), gesture: !!(activation && activation.isActive)})
+  post({name: detail.slice(lengthEnd + 1, nameEnd), args: detail.slice(nameEnd),
+        gesture: !!(activation && activation.isActive)})
     .then(function (text) { answer(String(text)); },
           function (error) { answer("0" + JSON.stringify(String(error && error.message || error))); });
 }

@@ -5,7 +5,7 @@
 //
 // usage: boot_probe [--timeout-ms N] [--settle-ms N] [--screenshot FILE] [--frame FILE]
 //                   [--keep-running] -- PROGRAM ARGS...
-// prints: loaded_ms=<n> rss_kib=<n> pid=<n>   (exit 1 when the page never showed)
+// prints: loaded_ms=<n> rss_kib=<n> pss_kib=<n> pid=<n>   (exit 1 when the page never showed)
 // --frame keeps the very screen on which the page was found, as a binary PPM.
 // --keep-running leaves the program running afterwards, waits for it to end
 // and exits with its status.
@@ -124,16 +124,18 @@ std::set<int> process_tree(int root) {
   return tree;
 }
 
-long rss_kib(int pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+// A kiB figure of one of the process's /proc files ("VmRSS:" of status;
+// "Pss:" of smaps_rollup, where shared pages count once across the tree).
+long figure_kib(int pid, const std::string& file, const std::string& field) {
+  std::ifstream figures("/proc/" + std::to_string(pid) + "/" + file);
   std::string key;
   long value = 0;
-  while (status >> key) {
-    if (key == "VmRSS:") {
-      status >> value;
+  while (figures >> key) {
+    if (key == field) {
+      figures >> value;
       return value;
     }
-    status.ignore(4096, '\n');
+    figures.ignore(4096, '\n');
   }
   return 0;
 }
@@ -214,11 +216,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms));
-  long rss = 0;
-  for (int pid : process_tree(child)) rss += rss_kib(pid);
+  long rss = 0, pss = 0;
+  for (int pid : process_tree(child)) {
+    rss += figure_kib(pid, "status", "VmRSS:");
+    pss += figure_kib(pid, "smaps_rollup", "Pss:");
+  }
   if (!screenshot.empty() && !take_screenshot(screenshot))
     std::fprintf(stderr, "boot_probe: screenshot failed\n");
-  std::printf("loaded_ms=%ld rss_kib=%ld pid=%d\n", loaded_ms, rss, child);
+  std::printf("loaded_ms=%ld rss_kib=%ld pss_kib=%ld pid=%d\n", loaded_ms, rss, pss, child);
   std::fflush(stdout);
   XCloseDisplay(display);
   if (keep_running) {

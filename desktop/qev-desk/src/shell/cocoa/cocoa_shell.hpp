@@ -182,6 +182,8 @@ void unregister_channel(WKUserContentController* content);
 // not publish: the page asks through a message handler of its own instead.
 void register_print_requests(CocoaShell& shell, WKUserContentController* content);
 void unregister_print_requests(WKUserContentController* content);
+// Keeps every frame as still as the system's reduced-motion setting asks.
+void follow_system_motion(WKUserContentController* content);
 // The shell's one receiver of the actions of items with an id of their own.
 id make_menu_target(CocoaShell& shell);
 // The main menu built from the core's menu model.

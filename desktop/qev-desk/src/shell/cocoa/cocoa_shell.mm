@@ -114,6 +114,7 @@ void CocoaShell::create_web_view() {
   }
   register_channel(*this, content);
   register_print_requests(*this, content);
+  follow_system_motion(content);
   page_scripts_ = content.userScripts;
   NSView* host = window_.contentView;
   view_ = [[WKWebView alloc] initWithFrame:host ? host.bounds : NSZeroRect

@@ -89,6 +89,7 @@ void GtkShell::create_web_view() {
   g_object_unref(content);
   g_object_unref(context);
   apply_view_settings(webkit_web_view_get_settings(view_));
+  motion_ = std::make_unique<DesktopMotion>(gtk_widget_get_settings(GTK_WIDGET(view_)), view_);
   model::UnitRgba background = model::unit_rgba(def.background);
   GdkRGBA rgba{background.red, background.green, background.blue, background.alpha};
   webkit_web_view_set_background_color(view_, &rgba);
@@ -145,6 +146,7 @@ void GtkShell::stop_watching_application() {
   g_signal_handlers_disconnect_by_func(window_, gpointer(&GtkShell::on_map_changed), this);
   g_signal_handlers_disconnect_by_func(settings_, gpointer(&GtkShell::on_theme), this);
   settings_ = nullptr;
+  motion_.reset();
 }
 
 void GtkShell::on_active(GObject*, GParamSpec*, gpointer self) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/base_shell.hpp"
+#include "shell/gtk/gtk_motion.hpp"
 
 namespace qev::shell::gtk {
 
@@ -155,6 +156,7 @@ class GtkShell final : public BaseShell {
   bool mapped_ = false;
   // The screen's settings outlive the window: their handlers go with it.
   GtkSettings* settings_ = nullptr;
+  std::unique_ptr<DesktopMotion> motion_;
 };
 
 // Serves the embedded assets under the application's own scheme.
