@@ -44,6 +44,9 @@ namespace qev::shell::gtk {
 namespace {
 
 constexpr double kMemoryPollSeconds = 120;
+// The engine starts freeing caches at a third of this and frees harder at a
+// half (about 256 and 384 MiB of the web process's own memory).
+constexpr unsigned kWebMemoryLimitMiB = 768;
 
 }  // namespace
 
@@ -64,10 +67,14 @@ WebKitWebContext* new_web_context(const Config& config) {
     data = webkit_website_data_manager_new_ephemeral();
   }
   // The web process measures its own memory by reading /proc/self/smaps,
-  // every 30 s by default: the largest wake-up of an idle desk. Its limits
-  // stay as they are; only the measurement comes less often.
+  // every 30 s by default: the largest wake-up of an idle desk, so it comes
+  // less often. Its limit defaults to the machine's memory up to 3 GiB, and
+  // the engine frees what it holds only past a third of that: on a large
+  // machine, a desk that leaves garbage behind for hours would grow by a
+  // gigabyte first. A limit of the desk's own size bounds it.
   WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
   webkit_memory_pressure_settings_set_poll_interval(memory, kMemoryPollSeconds);
+  webkit_memory_pressure_settings_set_memory_limit(memory, kWebMemoryLimitMiB);
   auto* context =
       WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
                                       "memory-pressure-settings", memory, nullptr));
