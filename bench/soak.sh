@@ -2,7 +2,9 @@
 # A show's length: KELVO Desk under Xvfb on a local desk page that keeps
 # calling page commands and shell operations (images, menus, events) and
 # reloads itself, the PSS of the app's whole process tree sampled every
-# minute, calls, reloads and errors counted, and a verdict at the end: no
+# minute (by process, and its anonymous part: other WebKit programs running
+# meanwhile share library pages and lower PSS, not the anonymous part),
+# calls, reloads and errors counted, and a verdict at the end: no
 # error, progress in every minute, no sample after the two-minute warm-up
 # above 1.5 times the warm-up sample, and the last three samples' mean within
 # 1.2 times it.

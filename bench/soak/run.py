@@ -98,12 +98,15 @@ def mib(kib):
 
 
 def sample(app):
-    procs = tree_memory(app.pid)
-    parts = {}
-    for name, figures in procs:
-        key = {"WebKitWebProcess": "web", "WebKitNetworkProcess": "network"}.get(name, "app" if name == "qev-desk" else "other")
+    """PSS of the tree, by process, and its anonymous part: file pages shared
+    with other programs running meanwhile lower PSS, anonymous pages do not."""
+    parts = {"anon": 0}
+    for name, figures in tree_memory(app.pid):
+        key = {"WebKitWebProcess": "web", "WebKitNetworkProcess": "network",
+               "qev-desk": "app"}.get(name, "other")
         parts[key] = parts.get(key, 0) + figures["Pss"]
-    return sum(parts.values()), parts
+        parts["anon"] += figures["Pss_Anon"]
+    return sum(v for k, v in parts.items() if k != "anon"), parts
 
 
 def verdict(samples, tally, mode, app_alive):
@@ -161,7 +164,7 @@ def main():
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         print(f"soak: {mode} mode for {minutes:g} min, a sample every {SAMPLE_SECONDS} s, "
               f"warm-up {WARMUP_SECONDS} s", flush=True)
-        print("   s   tree MiB   app   web  network  |  calls  rounds  reloads  errors", flush=True)
+        print("   s   tree MiB   app   web  network  anon  |  calls  rounds  reloads  errors", flush=True)
         started = time.monotonic()
         try:
             elapsed = 0
@@ -175,7 +178,8 @@ def main():
                 calls, rounds, reloads, errors = tally.snapshot()
                 samples.append((elapsed, total, parts, calls, reloads))
                 print(f"{elapsed:5d} {mib(total):9.0f} {mib(parts.get('app', 0)):6.0f}"
-                      f" {mib(parts.get('web', 0)):5.0f} {mib(parts.get('network', 0)):8.0f}  |"
+                      f" {mib(parts.get('web', 0)):5.0f} {mib(parts.get('network', 0)):8.0f}"
+                      f" {mib(parts['anon']):5.0f}  |"
                       f" {calls:7d} {rounds:7d} {reloads:8d} {errors:7d}", flush=True)
         finally:
             stop(app)
