@@ -45,8 +45,8 @@ namespace {
 
 constexpr double kMemoryPollSeconds = 120;
 // The engine starts freeing caches at a third of this and frees harder at a
-// half (about 256 and 384 MiB of the web process's own memory).
-constexpr unsigned kWebMemoryLimitMiB = 768;
+// half (about 170 and 256 MiB of the web process's own memory).
+constexpr unsigned kWebMemoryLimitMiB = 512;
 
 }  // namespace
 
