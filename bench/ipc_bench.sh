@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Page command round trip (update_job_status from a page, 5,000 calls) against
 # the engine's bare script-message round trip, measured in the same run.
-#   bench/ipc_bench.sh [BUILD_DIR] [ROUNDS]   (ROUNDS batches of 50 calls; 100)
+#   bench/ipc_bench.sh [BUILD_DIR] [ROUNDS]   (ROUNDS batches of 200 calls; 25)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
-rounds="${2:-100}"
+rounds="${2:-25}"
 out=$(GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1600x1000x24" \
   timeout 300 "$build/bench/ipc_bench" "$rounds" 2>/dev/null | head -1)
 [ -n "$out" ] || { echo "ipc_bench reported nothing" >&2; exit 1; }

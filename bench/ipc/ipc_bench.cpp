@@ -21,13 +21,15 @@
 
 namespace {
 
-// The engine's clock is coarse (1 ms), so calls are timed in batches of fifty
-// and each batch gives one per-call figure. Batches of the two kinds take
-// turns, so that a change in the machine's pace falls on both alike.
+// The engine's clock is coarse (1 ms), so calls are timed in batches of two
+// hundred and each batch gives one per-call figure, to 5 µs: a round trip is
+// about 300 µs, and with batches of fifty the 20 µs steps alone moved the
+// ratio by 7 %. Batches of the two kinds take turns, so that a change in the
+// machine's pace falls on both alike.
 constexpr char kBenchPage[] = R"js((function (rounds) {
   if (window.__benchStarted || document.readyState !== "complete") return;
   window.__benchStarted = true;
-  const perBatch = 50;
+  const perBatch = 200;
   const stats = (samples) => {
     samples.sort((a, b) => a - b);
     return { median: samples[Math.floor(samples.length / 2)], p99: samples[Math.floor(samples.length * 0.99)] };
@@ -40,7 +42,7 @@ constexpr char kBenchPage[] = R"js((function (rounds) {
   const command = () => window.qev.invoke("update_job_status");
   const bare = (i) => window.webkit.messageHandlers.bare.postMessage(i);
   (async () => {
-    for (let i = 0; i < Math.min(500, rounds * 5); i++) { await command(); await bare(i); }
+    for (let i = 0; i < Math.min(500, rounds * 20); i++) { await command(); await bare(i); }
     const samples = { command: [], bare: [] };
     for (let r = 0; r < rounds; r++) {
       samples.command.push(await batch(command));
@@ -88,9 +90,9 @@ gboolean reply_at_once(WebKitUserContentManager*, JSCValue* message,
 
 }  // namespace
 
-// ipc_bench [ROUNDS]: ROUNDS batches of each kind (default 100).
+// ipc_bench [ROUNDS]: ROUNDS batches of each kind (default 25).
 int main(int argc, char** argv) {
-  int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+  int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 25;
   std::string bench_page = std::string(kBenchPage) + "(" + std::to_string(rounds) + ")";
   auto app = std::make_shared<qev::app::App>();
   app->records.manage(std::make_shared<qev::update::UpdateState>());

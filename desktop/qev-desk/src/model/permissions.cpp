@@ -12,7 +12,7 @@
 namespace qev::acl {
 namespace {
 
-std::optional<Origin> parse_origin(std::string_view text) {
+std::optional<Origin> parse_origin_anew(std::string_view text) {
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
   std::string owned(text);
   if (!url || curl_url_set(url.get(), CURLUPART_URL, owned.c_str(), CURLU_NON_SUPPORT_SCHEME))
@@ -27,6 +27,18 @@ std::optional<Origin> parse_origin(std::string_view text) {
   auto scheme = part(CURLUPART_SCHEME), host = part(CURLUPART_HOST);
   if (!scheme || !host) return std::nullopt;
   return Origin{*scheme, *host, part(CURLUPART_PORT).value_or(""), false};
+}
+
+// Every call a page makes names its origin, and a desk names the same one all
+// day: the last one read is kept rather than parsed again.
+std::optional<Origin> parse_origin(std::string_view text) {
+  struct Last {
+    std::string text;
+    std::optional<Origin> origin;
+  };
+  thread_local std::optional<Last> last;
+  if (!last || last->text != text) last = Last{std::string(text), parse_origin_anew(text)};
+  return last->origin;
 }
 
 bool contains(const std::vector<std::string>& list, std::string_view name) {

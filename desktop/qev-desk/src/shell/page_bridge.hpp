@@ -19,7 +19,9 @@ inline constexpr std::string_view kBridgeHandler = "qev";
 // details do not); the relay cancels that event to say it holds the node.
 // A call crosses as "<id> <name length> <name><arguments' JSON>" and its
 // answer as "<id> <answer>": plain text read by position, no JSON wrapped
-// around JSON on the way.
+// around JSON on the way. Each side makes its event once and fills it anew for
+// every crossing: listeners run while it is dispatched and none keeps it, and
+// a fresh event would need a fresh wrapper in both worlds.
 
 // The shell's page-side interface, in every page's own world: window.qev with
 // invoke(name, args) → Promise, the dialog helpers, and listeners for page and
@@ -45,16 +47,17 @@ function connect() {
 }
 window.addEventListener("qev-relay", connect);
 connect();
+var call = new CustomEvent("qev-invoke");
 function invoke(name, args) {
   return new Promise(function (resolve, reject) {
     var body;
-    try { body = JSON.stringify(args === undefined ? {} : args); }
+    try { body = args === undefined ? "{}" : JSON.stringify(args); }
     catch (error) { reject("Invalid call: arguments are not JSON"); return; }
     var id = next++;
     pending[id] = {resolve: resolve, reject: reject};
     name = String(name);
-    var call = new CustomEvent("qev-invoke", {cancelable: true,
-      detail: id + " " + name.length + " " + name + (body === undefined ? "{}" : body)});
+    call.initCustomEvent("qev-invoke", false, true,
+      id + " " + name.length + " " + name + (body === undefined ? "{}" : body));
     if (port.dispatchEvent(call)) {
       delete pending[id];
       reject("The desktop channel is not available in this page.");
@@ -132,16 +135,13 @@ var port = null;
 var bytes = new Uint8Array(16);
 crypto.getRandomValues(bytes);
 var documentName = Array.prototype.map.call(bytes, function (b) { return (b + 256).toString(16).slice(1); }).join("");
-var isTop = window === window.top;
-function post(message) {
-  message.origin = String(self.origin);
-  message.document = documentName;
-  message.top = isTop;
-  return channel.postMessage(JSON.stringify(message));
+var documentFields = ',"document":"' + documentName + '","top":' + (window === window.top);
+function post(fields) {
+  return channel.postMessage('{"origin":' + JSON.stringify(String(self.origin)) + documentFields + fields + "}");
 }
-post({start: true}).catch(function () {});
+post(',"start":true').catch(function () {});
 window.addEventListener("pagehide", function (event) {
-  if (event.isTrusted) post({end: true}).catch(function () {});
+  if (event.isTrusted) post(',"end":true').catch(function () {});
 });
 window.__qevDeliver = function (document, detail) {
   if (document === documentName && port) port.dispatchEvent(new CustomEvent("qev-event", {detail: String(detail)}));
@@ -152,6 +152,7 @@ window.addEventListener("qev-connect", function (event) {
   event.preventDefault();
   port.addEventListener("qev-invoke", relay);
 });
+var answerEvent = new CustomEvent("qev-answer");
 window.dispatchEvent(new Event("qev-relay"));
 function relay(event) {
   var detail = event.detail;
@@ -164,11 +165,13 @@ function relay(event) {
   event.preventDefault();
   var from = port;
   function answer(text) {
-    from.dispatchEvent(new CustomEvent("qev-answer", {detail: id + " " + text}));
+    answerEvent.initCustomEvent("qev-answer", false, false, id + " " + text);
+    from.dispatchEvent(answerEvent);
   }
   var activation = navigator.userActivation;
-  post({name: detail.slice(lengthEnd + 1, nameEnd), args: detail.slice(nameEnd),
-        gesture: !!(activation && activation.isActive)})
+  post(',"name":' + JSON.stringify(detail.slice(lengthEnd + 1, nameEnd)) +
+       ',"args":' + JSON.stringify(detail.slice(nameEnd)) +
+       ',"gesture":' + !!(activation && activation.isActive))
     .then(function (text) { answer(String(text)); },
           function (error) { answer("0" + JSON.stringify(String(error && error.message || error))); });
 }
