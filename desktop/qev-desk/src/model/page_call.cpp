@@ -6,43 +6,53 @@
 
 namespace qev::model {
 
+namespace {
+
+// The text up to the next line break, or to the end when there is none; the
+// rest is what follows the break (nullopt once the end is reached).
+std::optional<std::string_view> next_line(std::optional<std::string_view>& rest) {
+  if (!rest) return std::nullopt;
+  std::string_view text = *rest;
+  auto end = text.find('\n');
+  if (end == std::string_view::npos) {
+    rest.reset();
+    return text;
+  }
+  rest = text.substr(end + 1);
+  return text.substr(0, end);
+}
+
+std::optional<bool> flag(std::optional<std::string_view> line) {
+  if (line == "1") return true;
+  if (line == "0") return false;
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<PageCall> read_page_call(std::string_view message) {
   if (message.size() > kMaxCallBytes) return std::nullopt;
-  auto doc = nlohmann::json::parse(message, nullptr, false);
-  if (!doc.is_object()) return std::nullopt;
-  auto field = [&](const char* key) -> std::optional<std::string> {
-    auto it = doc.find(key);
-    if (it == doc.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-  };
-  auto origin = field("origin"), document = field("document");
-  auto top = doc.find("top");
-  if (!origin || !document || document->empty() || top == doc.end() || !top->is_boolean())
-    return std::nullopt;
-  if (auto start = doc.find("start"); start != doc.end()) {
-    if (*start != true) return std::nullopt;
-    return PageCall{std::move(*origin), "", "", std::move(*document), top->get<bool>(), true};
+  std::optional<std::string_view> rest = message;
+  auto kind = next_line(rest), document = next_line(rest);
+  auto top = flag(next_line(rest));
+  auto origin = next_line(rest);
+  if (!origin || !document || document->empty() || !top) return std::nullopt;
+  PageCall call{std::string(*origin), "", "", std::string(*document), *top};
+  if (kind == "start" || kind == "end") {
+    if (rest) return std::nullopt;
+    call.document_start = kind == "start";
+    call.document_end = kind == "end";
+    return call;
   }
-  if (auto end = doc.find("end"); end != doc.end()) {
-    if (*end != true) return std::nullopt;
-    return PageCall{std::move(*origin), "",    "",  std::move(*document),
-                    top->get<bool>(),   false, true};
-  }
-  auto name = field("name"), args = field("args");
-  if (!name || !args || name->empty()) return std::nullopt;
-  bool gesture = false;
-  if (auto made = doc.find("gesture"); made != doc.end()) {
-    if (!made->is_boolean()) return std::nullopt;
-    gesture = made->get<bool>();
-  }
-  return PageCall{std::move(*origin),
-                  std::move(*name),
-                  std::move(*args),
-                  std::move(*document),
-                  top->get<bool>(),
-                  false,
-                  false,
-                  gesture};
+  auto gesture = flag(next_line(rest));
+  auto name_line = next_line(rest);
+  if (kind != "call" || !gesture || !name_line || !rest) return std::nullopt;
+  auto name = nlohmann::json::parse(*name_line, nullptr, false);
+  if (!name.is_string() || name.get_ref<const std::string&>().empty()) return std::nullopt;
+  call.name = name.get<std::string>();
+  call.args = std::string(*rest);
+  call.gesture = *gesture;
+  return call;
 }
 
 std::string result_answer(std::string_view result_json) {

@@ -10,16 +10,19 @@ namespace qev::model {
 // Larger calls are refused unread; no command takes more than a few bytes.
 inline constexpr std::size_t kMaxCallBytes = std::size_t{1} << 20;
 
-// What the relay in a page's frame posts: a call,
-// {"origin": …, "document": …, "top": …, "name": …, "args": "<JSON text>"},
+// What the relay in a page's frame posts, lines of plain text read by position:
+// a call,
+//   "call\n<document>\n<top>\n<origin>\n<gesture>\n<name as a JSON string>\n<arguments' JSON>",
 // or, once at document start before any call, the document's announcement,
-// {"origin": …, "document": …, "top": …, "start": true}, and as it goes,
-// {"origin": …, "document": …, "top": …, "end": true}. A call may say
-// "gesture": true, read in the relay's world from the engine's own record of
-// the user's activation, which page scripts cannot set. The origin is what the
-// relay saw; a backend whose engine names the calling frame's origin itself
-// uses the engine's instead. The document is the relay's own random name for
-// its document, which page scripts cannot read or choose; top: whether the
+//   "start\n<document>\n<top>\n<origin>",
+// and as it goes, "end\n<document>\n<top>\n<origin>". Only the name and the
+// arguments come from the page: the name is JSON-encoded, so it holds no line
+// break, and the arguments run to the end. The gesture ("1" or "0") is read
+// in the relay's world from the engine's own record of the user's activation,
+// which page scripts cannot set. The origin is what the relay saw; a backend
+// whose engine names the calling frame's origin itself uses the engine's
+// instead. The document is the relay's own random name for its document,
+// which page scripts cannot read or choose; top ("1" or "0"): whether the
 // frame is the window's top one.
 struct PageCall {
   std::string origin, name, args;
@@ -35,8 +38,9 @@ struct PageCall {
 std::string result_answer(std::string_view result_json);
 std::string rejection_answer(std::string_view message);
 
-// nullopt for anything else: too large, not JSON, a field missing or of
-// another type, an empty name or document.
+// nullopt for anything else: too large, another kind, a line missing or left
+// over, a flag other than "1" or "0", a name that is not a JSON string, an
+// empty name or document.
 std::optional<PageCall> read_page_call(std::string_view message);
 
 }  // namespace qev::model

@@ -29,13 +29,13 @@ inline constexpr std::string_view kBridgeHandler = "qev";
 // key). A call the relay does not take up is rejected at once.
 inline constexpr std::string_view kPageBridge = R"js((function () {
 if (window.qev) return;
-var pending = {}, next = 1, connected = false;
+var pending = new Map(), next = 1, connected = false;
 var port = document.createElement("qev-port");
 port.addEventListener("qev-answer", function (event) {
   var detail = String(event.detail), space = detail.indexOf(" ");
-  var id = detail.slice(0, space), call = space > 0 && pending[id];
+  var id = Number(detail.slice(0, space)), call = space > 0 && pending.get(id);
   if (!call) return;
-  delete pending[id];
+  pending.delete(id);
   var body = detail.slice(space + 2), value = null;
   try { value = JSON.parse(body); } catch (error) { value = body; }
   if (detail.charAt(space + 1) === "1") call.resolve(value); else call.reject(value);
@@ -47,19 +47,19 @@ function connect() {
 }
 window.addEventListener("qev-relay", connect);
 connect();
-var call = new CustomEvent("qev-invoke");
+var callEvent = new CustomEvent("qev-invoke");
 function invoke(name, args) {
   return new Promise(function (resolve, reject) {
     var body;
     try { body = args === undefined ? "{}" : JSON.stringify(args); }
     catch (error) { reject("Invalid call: arguments are not JSON"); return; }
     var id = next++;
-    pending[id] = {resolve: resolve, reject: reject};
+    pending.set(id, {resolve: resolve, reject: reject});
     name = String(name);
-    call.initCustomEvent("qev-invoke", false, true,
+    callEvent.initCustomEvent("qev-invoke", false, true,
       id + " " + name.length + " " + name + (body === undefined ? "{}" : body));
-    if (port.dispatchEvent(call)) {
-      delete pending[id];
+    if (port.dispatchEvent(callEvent)) {
+      pending.delete(id);
       reject("The desktop channel is not available in this page.");
     }
   });
@@ -135,13 +135,13 @@ var port = null;
 var bytes = new Uint8Array(16);
 crypto.getRandomValues(bytes);
 var documentName = Array.prototype.map.call(bytes, function (b) { return (b + 256).toString(16).slice(1); }).join("");
-var documentFields = ',"document":"' + documentName + '","top":' + (window === window.top);
-function post(fields) {
-  return channel.postMessage('{"origin":' + JSON.stringify(String(self.origin)) + documentFields + fields + "}");
+var documentLines = "\n" + documentName + "\n" + (window === window.top ? "1" : "0") + "\n";
+function post(kind, callLines) {
+  return channel.postMessage(kind + documentLines + String(self.origin) + callLines);
 }
-post(',"start":true').catch(function () {});
+post("start", "").catch(function () {});
 window.addEventListener("pagehide", function (event) {
-  if (event.isTrusted) post(',"end":true').catch(function () {});
+  if (event.isTrusted) post("end", "").catch(function () {});
 });
 window.__qevDeliver = function (document, detail) {
   if (document === documentName && port) port.dispatchEvent(new CustomEvent("qev-event", {detail: String(detail)}));
@@ -169,9 +169,8 @@ function relay(event) {
     from.dispatchEvent(answerEvent);
   }
   var activation = navigator.userActivation;
-  post(',"name":' + JSON.stringify(detail.slice(lengthEnd + 1, nameEnd)) +
-       ',"args":' + JSON.stringify(detail.slice(nameEnd)) +
-       ',"gesture":' + !!(activation && activation.isActive))
+  post("call", "\n" + (activation && activation.isActive ? "1" : "0") + "\n" +
+       JSON.stringify(detail.slice(lengthEnd + 1, nameEnd)) + "\n" + detail.slice(nameEnd))
     .then(function (text) { answer(String(text)); },
           function (error) { answer("0" + JSON.stringify(String(error && error.message || error))); });
 }

@@ -54,8 +54,8 @@ WKContentWorld* bridge_world() {
   return [WKContentWorld worldWithName:to_ns(kBridgeWorld)];
 }
 
-// The relay posts one JSON text; anything else (a number, an object, an
-// oversized text) is refused before it is copied.
+// The relay posts one text; anything else (a number, an object, an oversized
+// text) is refused before it is copied.
 std::optional<model::PageCall> read_call(id body) {
   if (![body isKindOfClass:[NSString class]]) return std::nullopt;
   NSString* text = body;

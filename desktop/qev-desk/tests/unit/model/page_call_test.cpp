@@ -7,8 +7,7 @@ namespace {
 using qev::model::read_page_call;
 
 TEST(PageCall, ReadsTheRelaysMessage) {
-  auto call = read_page_call(
-      R"({"origin":"http://127.0.0.1:7480","document":"d1","top":false,"name":"host_status","args":"{}"})");
+  auto call = read_page_call("call\nd1\n0\nhttp://127.0.0.1:7480\n0\n\"host_status\"\n{}");
   ASSERT_TRUE(call);
   EXPECT_EQ(call->origin, "http://127.0.0.1:7480");
   EXPECT_EQ(call->name, "host_status");
@@ -17,50 +16,52 @@ TEST(PageCall, ReadsTheRelaysMessage) {
   EXPECT_FALSE(call->top);
   EXPECT_FALSE(call->document_start);
 
-  auto start = read_page_call(R"({"origin":"null","document":"d2","top":true,"start":true})");
+  auto start = read_page_call("start\nd2\n1\nnull");
   ASSERT_TRUE(start);
   EXPECT_TRUE(start->document_start);
   EXPECT_TRUE(start->top);
   EXPECT_EQ(start->document, "d2");
+  EXPECT_EQ(start->origin, "null");
+}
+
+TEST(PageCall, OnlyTheNameAndTheArgumentsAreThePages) {
+  auto call = read_page_call("call\nd\n1\nx\n0\n\"a\\nb \\\"c\\\"\"\n{\"text\":\"one\ntwo\"}");
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->name, "a\nb \"c\"") << "the name is decoded from its JSON";
+  EXPECT_EQ(call->args, "{\"text\":\"one\ntwo\"}") << "the arguments run to the end";
+  EXPECT_EQ(call->origin, "x");
 }
 
 TEST(PageCall, ReadsTheGestureAndTheEndOfADocument) {
-  auto plain =
-      read_page_call(R"({"origin":"x","document":"d","top":true,"name":"menu.popup","args":"{}"})");
+  auto plain = read_page_call("call\nd\n1\nx\n0\n\"menu.popup\"\n{}");
   ASSERT_TRUE(plain);
-  EXPECT_FALSE(plain->gesture) << "no word of a gesture is none";
-  auto clicked = read_page_call(
-      R"({"origin":"x","document":"d","top":true,"name":"menu.popup","args":"{}","gesture":true})");
+  EXPECT_FALSE(plain->gesture);
+  auto clicked = read_page_call("call\nd\n1\nx\n1\n\"menu.popup\"\n{}");
   ASSERT_TRUE(clicked);
   EXPECT_TRUE(clicked->gesture);
-  auto end = read_page_call(R"({"origin":"x","document":"d","top":false,"end":true})");
+  auto end = read_page_call("end\nd\n0\nx");
   ASSERT_TRUE(end);
   EXPECT_TRUE(end->document_end);
   EXPECT_FALSE(end->document_start);
-  for (std::string message :
-       {std::string(R"({"origin":"x","document":"d","top":true,"end":1})"),
-        std::string(
-            R"({"origin":"x","document":"d","top":true,"name":"a","args":"{}","gesture":1})")})
+  EXPECT_FALSE(end->top);
+  for (std::string message : {std::string("end\nd\n1\nx\n"), std::string("end\nd\ntrue\nx"),
+                              std::string("call\nd\n1\nx\ntrue\n\"a\"\n{}")})
     EXPECT_EQ(read_page_call(message), std::nullopt) << message;
 }
 
 TEST(PageCall, AnythingElseIsRefused) {
-  std::string huge = R"({"origin":"null","name":"app_info","args":")" +
-                     std::string(qev::model::kMaxCallBytes, 'x') + "\"}";
+  std::string huge =
+      "call\nd\n1\nnull\n0\n\"app_info\"\n" + std::string(qev::model::kMaxCallBytes, 'x');
   for (std::string message :
-       {std::string(""), std::string("null"), std::string("42"), std::string(R"(["host_status"])"),
-        std::string(R"({"origin":"x","document":"d","top":true,"name":"host_status"})"),
-        std::string(R"({"origin":"x","name":"host_status","args":"{}"})"),
-        std::string(R"({"origin":"x","document":"","top":true,"name":"a","args":"{}"})"),
-        std::string(R"({"origin":"x","document":"d","top":1,"name":"a","args":"{}"})"),
-        std::string(R"({"origin":"x","document":"d","top":true,"start":"yes"})"),
-        std::string(R"({"origin":"x","document":"d","top":true,"name":"","args":"{}"})"),
-        std::string(R"({"origin":"x","document":"d","top":true,"name":7,"args":"{}"})"),
-        std::string(R"({"origin":null,"document":"d","top":true,"name":"app_info","args":"{}"})"),
-        std::string(R"({"origin":"x","document":"d","top":true,"name":"app_info","args":{}})"),
-        std::string(
-            R"({"origin":"x","document":"d","top":true,"name":"app_info","args":"{}"} trailing)"),
-        huge})
+       {std::string(""), std::string("null"), std::string("42"),
+        std::string(R"({"origin":"x","document":"d","top":true,"name":"app_info","args":"{}"})"),
+        std::string("call\nd\n1\nx\n0\n\"host_status\""), std::string("call\nd\n1\nx"),
+        std::string("call\n\n1\nx\n0\n\"a\"\n{}"), std::string("call\nd\n2\nx\n0\n\"a\"\n{}"),
+        std::string("start\nd\n1"), std::string("begin\nd\n1\nx"),
+        std::string("call\nd\n1\nx\n0\n\"\"\n{}"), std::string("call\nd\n1\nx\n0\n7\n{}"),
+        std::string("call\nd\n1\nx\n0\napp_info\n{}"),
+        std::string("call\nd\n1\nx\n0\n\"\\ud800\"\n{}"),
+        std::string("Call\nd\n1\nx\n0\n\"app_info\"\n{}"), huge})
     EXPECT_EQ(read_page_call(message), std::nullopt) << message.substr(0, 80);
 }
 
