@@ -1,6 +1,7 @@
 #include "model/page_call.hpp"
 
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "core/json_text.hpp"
 
@@ -48,8 +49,9 @@ std::optional<PageCall> read_page_call(std::string_view message) {
   auto name_line = next_line(rest);
   if (kind != "call" || !gesture || !name_line || !rest) return std::nullopt;
   auto name = nlohmann::json::parse(*name_line, nullptr, false);
-  if (!name.is_string() || name.get_ref<const std::string&>().empty()) return std::nullopt;
-  call.name = name.get<std::string>();
+  if (!name.is_string()) return std::nullopt;
+  call.name = std::move(name.get_ref<std::string&>());
+  if (call.name.empty()) return std::nullopt;
   call.args = std::string(*rest);
   call.gesture = *gesture;
   return call;
