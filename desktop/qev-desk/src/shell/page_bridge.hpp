@@ -10,13 +10,14 @@ namespace qev::shell {
 inline constexpr std::string_view kBridgeWorld = "qev-bridge";
 inline constexpr std::string_view kBridgeHandler = "qev";
 
-// The page and the relay talk through events on a node of the page's own,
-// kept outside the document: document.open() drops every listener of the
-// document, its nodes and the window, but not this one's, and each document
-// has its own node, so an answer can only ever reach the document that made
-// the call. The node reaches the relay once, at document start, as the
-// relatedTarget of a window event (nodes cross script worlds, objects in event
-// details do not); the relay cancels that event to say it holds the node.
+// The page and the relay talk through events on an event target of the page's
+// own, not a node: document.open() drops every listener of the document, its
+// nodes and the window, but not this one's; each document has its own, so an
+// answer can only ever reach the document that made the call; and an event
+// dispatched on it runs its listeners without a path through a tree to build.
+// It reaches the relay once, at document start, as the relatedTarget of a
+// window event (DOM objects cross script worlds, objects in event details do
+// not); the relay cancels that event to say it holds it.
 // A call crosses as "<id> <name length> <name><arguments' JSON>" and its
 // answer as "<id> <answer>": plain text read by position, no JSON wrapped
 // around JSON on the way. Each side makes its event once and fills it anew for
@@ -30,7 +31,7 @@ inline constexpr std::string_view kBridgeHandler = "qev";
 inline constexpr std::string_view kPageBridge = R"js((function () {
 if (window.qev) return;
 var pending = new Map(), next = 1, connected = false;
-var port = document.createElement("qev-port");
+var port = new EventTarget();
 port.addEventListener("qev-answer", function (event) {
   var detail = String(event.detail), space = detail.indexOf(" ");
   var id = Number(detail.slice(0, space)), call = space > 0 && pending.get(id);
@@ -147,7 +148,7 @@ window.__qevDeliver = function (document, detail) {
   if (document === documentName && port) port.dispatchEvent(new CustomEvent("qev-event", {detail: String(detail)}));
 };
 window.addEventListener("qev-connect", function (event) {
-  if (port || !(event.relatedTarget instanceof Node)) return;
+  if (port || !(event.relatedTarget instanceof EventTarget)) return;
   port = event.relatedTarget;
   event.preventDefault();
   port.addEventListener("qev-invoke", relay);
