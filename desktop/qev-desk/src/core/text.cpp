@@ -166,6 +166,17 @@ std::string_view first_chars(std::string_view utf8, std::size_t n) {
   return utf8.substr(0, i);
 }
 
+std::optional<std::string_view> utf16_head(std::string_view utf8, std::size_t units) {
+  std::size_t i = 0, counted = 0;
+  while (counted < units && i < utf8.size()) {
+    counted += static_cast<unsigned char>(utf8[i]) >= 0xF0 ? 2 : 1;
+    ++i;
+    while (i < utf8.size() && is_continuation(utf8[i])) ++i;
+  }
+  if (counted != units) return std::nullopt;
+  return utf8.substr(0, i);
+}
+
 std::string_view utf8_head(std::string_view utf8, std::size_t max_bytes) {
   if (utf8.size() <= max_bytes) return utf8;
   std::size_t end = max_bytes;

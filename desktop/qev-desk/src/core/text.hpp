@@ -28,6 +28,11 @@ std::string lossy_utf8(std::string_view bytes);
 // The first n Unicode characters of valid UTF-8 text.
 std::string_view first_chars(std::string_view utf8, std::size_t n);
 
+// The first `units` UTF-16 code units of valid UTF-8 text, as a script counts
+// a string's length (a character beyond U+FFFF counts two); nullopt when the
+// text is shorter or the count ends inside such a character.
+std::optional<std::string_view> utf16_head(std::string_view utf8, std::size_t units);
+
 // The longest prefix of at most max_bytes that ends on a character boundary:
 // a character the cut would split is left out whole.
 std::string_view utf8_head(std::string_view utf8, std::size_t max_bytes);

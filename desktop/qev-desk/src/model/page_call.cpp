@@ -1,9 +1,7 @@
 #include "model/page_call.hpp"
 
-#include <nlohmann/json.hpp>
-#include <utility>
-
 #include "core/json_text.hpp"
+#include "core/text.hpp"
 
 namespace qev::model {
 
@@ -46,13 +44,17 @@ std::optional<PageCall> read_page_call(std::string_view message) {
     return call;
   }
   auto gesture = flag(next_line(rest));
-  auto name_line = next_line(rest);
-  if (kind != "call" || !gesture || !name_line || !rest) return std::nullopt;
-  auto name = nlohmann::json::parse(*name_line, nullptr, false);
-  if (!name.is_string()) return std::nullopt;
-  call.name = std::move(name.get_ref<std::string&>());
-  if (call.name.empty()) return std::nullopt;
-  call.args = std::string(*rest);
+  if (kind != "call" || !gesture || !rest) return std::nullopt;
+  auto space = rest->find(' ');
+  if (space == std::string_view::npos) return std::nullopt;
+  std::string_view length_text = rest->substr(0, space);
+  auto name_length = text::parse_u32(length_text);
+  if (!name_length || *name_length == 0 || length_text.front() == '+') return std::nullopt;
+  std::string_view page_part = rest->substr(space + 1);
+  auto name = text::utf16_head(page_part, *name_length);
+  if (!name || !text::is_valid_utf8(*name)) return std::nullopt;
+  call.name = std::string(*name);
+  call.args = std::string(page_part.substr(name->size()));
   call.gesture = *gesture;
   return call;
 }

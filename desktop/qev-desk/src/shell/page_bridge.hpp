@@ -20,7 +20,8 @@ inline constexpr std::string_view kBridgeHandler = "qev";
 // not); the relay cancels that event to say it holds it.
 // A call crosses as "<id> <name length> <name><arguments' JSON>" and its
 // answer as "<id> <answer>": plain text read by position, no JSON wrapped
-// around JSON on the way. Each side makes its event once and fills it anew for
+// around JSON on the way; the relay keeps the id and passes the rest on as it
+// stands, for the native side to read. Each side makes its event once and fills it anew for
 // every crossing: listeners run while it is dispatched and none keeps it, and
 // a fresh event would need a fresh wrapper in both worlds.
 
@@ -158,11 +159,9 @@ window.dispatchEvent(new Event("qev-relay"));
 function relay(event) {
   var detail = event.detail;
   if (typeof detail !== "string") return;
-  var idEnd = detail.indexOf(" "), lengthEnd = detail.indexOf(" ", idEnd + 1);
-  var id = detail.slice(0, idEnd), nameLength = Number(detail.slice(idEnd + 1, lengthEnd));
-  if (idEnd < 1 || lengthEnd < 0 || !(nameLength >= 0) || nameLength % 1 !== 0) return;
-  var nameEnd = lengthEnd + 1 + nameLength;
-  if (nameEnd > detail.length) return;
+  var idEnd = detail.indexOf(" ");
+  if (idEnd < 1) return;
+  var id = detail.slice(0, idEnd);
   event.preventDefault();
   var from = port;
   function answer(text) {
@@ -170,8 +169,7 @@ function relay(event) {
     from.dispatchEvent(answerEvent);
   }
   var activation = navigator.userActivation;
-  post("call", "\n" + (activation && activation.isActive ? "1" : "0") + "\n" +
-       JSON.stringify(detail.slice(lengthEnd + 1, nameEnd)) + "\n" + detail.slice(nameEnd))
+  post("call", "\n" + (activation && activation.isActive ? "1" : "0") + "\n" + detail.slice(idEnd + 1))
     .then(function (text) { answer(String(text)); },
           function (error) { answer("0" + JSON.stringify(String(error && error.message || error))); });
 }
