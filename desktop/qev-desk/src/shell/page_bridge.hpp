@@ -21,9 +21,9 @@ inline constexpr std::string_view kBridgeHandler = "qev";
 // A call crosses as "<id> <name length> <name><arguments' JSON>" and its
 // answer as "<id> <answer>": plain text read by position, no JSON wrapped
 // around JSON on the way; the relay keeps the id and passes the rest on as it
-// stands, for the native side to read. Each side makes its event once and fills it anew for
-// every crossing: listeners run while it is dispatched and none keeps it, and
-// a fresh event would need a fresh wrapper in both worlds.
+// stands, for the native side to read. Each side makes its event once and
+// fills it anew for every crossing: listeners run while it is dispatched and
+// none keeps it, and a fresh event would need a fresh wrapper in both worlds.
 
 // The shell's page-side interface, in every page's own world: window.qev with
 // invoke(name, args) → Promise, the dialog helpers, and listeners for page and
